@@ -1,0 +1,7 @@
+// vrx-loader: the parameter loader of the VRX module line.
+#include "loader/shell/ui/app.h"
+
+int main(int argc, char** argv) {
+  vrx::shell::ui::CKalvoLDApp app;
+  return app.Run(argc, argv);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The program's settings, kept per user in section "VRX_Support" of the
+// settings store under "Talvenko Systems" / "VRX loader".
+#include <string>
+
+namespace vrx::platform {
+class SettingsStore;
+}
+
+namespace vrx::shell {
+
+inline constexpr const char* kAppName = "VRX loader";
+inline constexpr const char* kOrganisation = "Talvenko Systems";
+inline constexpr const char* kSettingsSection = "VRX_Support";
+inline constexpr const char* kVersionLine = "VRX loader Version 2.2.7";
+
+struct ComSettings {
+  int comNo = 1;          // COM port 1..8
+  int baudIndex = 3;      // 0..9, 3 = 19200 bit/s
+  int parityIndex = 0;    // 0 none, 1 odd, 2 even
+  int dataBitsIndex = 1;  // 0 = 7 bits, 1 = 8 bits
+  int stopBitsIndex = 0;  // 0 = 1, 1 = 1.5, 2 = 2 stop bits
+  int commandMode = 0;    // 0 normal, 1 special (gateway framing)
+  int language = 0;       // 0..4, folder language1..language5
+  int debugMode = 0;      // non-zero: failed link attempts are logged
+};
+
+enum class SettingsDirection { Load, Save };
+
+// Loads (or saves) the eight settings and, on loading, sets languageFolder
+// from the language. Missing keys take the defaults. A stored value that is
+// not a number, or an index outside its table, takes the default as well:
+// the indexes select rows of fixed tables and must never reach past them.
+// A Language outside 0..4 becomes 0. Returns 0, or an errno value when saving
+// failed.
+int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
+                     std::string& languageFolder, SettingsDirection direction);
+
+// "OnOff_flg": read once by the start-up; never written.
+int ReadOnlineFlag(const platform::SettingsStore& store);
+
+}  // namespace vrx::shell

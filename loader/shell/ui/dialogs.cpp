@@ -1,0 +1,80 @@
+#include "loader/shell/ui/dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "loader/shell/loader_context.h"
+#include "loader/shell/ui/qt_user_port.h"
+
+namespace vrx::shell::ui {
+
+QString StripMnemonics(const QString& caption) {
+  QString out;
+  for (int i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') out += '&', ++i;
+      continue;
+    }
+    out += caption[i];
+  }
+  // A menu item's "..." says a dialog follows; a title does not need it.
+  if (out.endsWith("...")) out.chop(3);
+  // Japanese captions carry their mnemonic as "(X)" at the end.
+  static const QRegularExpression kTail(QStringLiteral("\\([A-Za-z]\\)$"));
+  out.remove(kTail);
+  return out.trimmed();
+}
+
+CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("CAboutDlg");
+  setWindowTitle(StripMnemonics(port.Decode(ctx.GetText(18))));
+  auto* layout = new QVBoxLayout(this);
+  auto* version = new QLabel(QString::fromUtf8(kVersionLine), this);
+  version->setObjectName("versionLine");
+  layout->addWidget(version);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
+}
+
+CSyuuryouDlg::CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("CSyuuryouDlg");
+  setWindowTitle(port.Decode(ctx.GetText(130)));
+  auto* layout = new QVBoxLayout(this);
+  auto* message = new QLabel(port.Decode(ctx.GetText(131)), this);
+  message->setObjectName("message");
+  message->setWordWrap(true);
+  layout->addWidget(message);
+  auto* row = new QHBoxLayout;
+  yes_ = new QPushButton(port.Decode(ctx.GetText(132)), this);
+  no_ = new QPushButton(port.Decode(ctx.GetText(133)), this);
+  cancel_ = new QPushButton(port.Decode(ctx.GetText(98)), this);
+  yes_->setObjectName("yes");
+  no_->setObjectName("no");
+  cancel_->setObjectName("cancel");
+  yes_->setDefault(true);
+  row->addStretch();
+  row->addWidget(yes_);
+  row->addWidget(no_);
+  row->addWidget(cancel_);
+  layout->addLayout(row);
+  connect(yes_, &QPushButton::clicked, this, [this] {
+    answer_ = ExitAnswer::Yes;
+    accept();
+  });
+  connect(no_, &QPushButton::clicked, this, [this] {
+    answer_ = ExitAnswer::No;
+    accept();
+  });
+  // Cancel, Escape and the title bar's close all keep the program open.
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(this, &QDialog::rejected, this, [this] { answer_ = ExitAnswer::Cancel; });
+}
+
+}  // namespace vrx::shell::ui

@@ -1,0 +1,42 @@
+#pragma once
+// The small dialogs of the shell: the About box and the exit question.
+#include <QDialog>
+
+#include "loader/shell/frame_lifecycle.h"
+
+class QPushButton;
+
+namespace vrx::shell {
+struct LoaderContext;
+}
+
+namespace vrx::shell::ui {
+
+class QtUserPort;
+
+// Removes the "&" mnemonic markers of a menu caption for use as a title.
+QString StripMnemonics(const QString& caption);
+
+// Dialog 100.
+class CAboutDlg : public QDialog {
+ public:
+  CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
+};
+
+// Dialog 148: "end the program?" with Yes, No and Cancel.
+class CSyuuryouDlg : public QDialog {
+ public:
+  CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
+  ExitAnswer Answer() const { return answer_; }
+  QPushButton* YesButton() const { return yes_; }
+  QPushButton* NoButton() const { return no_; }
+  QPushButton* CancelButton() const { return cancel_; }
+
+ private:
+  ExitAnswer answer_ = ExitAnswer::Cancel;
+  QPushButton* yes_;
+  QPushButton* no_;
+  QPushButton* cancel_;
+};
+
+}  // namespace vrx::shell::ui

@@ -1,0 +1,322 @@
+#include "loader/shell/ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "loader/shell/loader_context.h"
+#include "loader/shell/menu_model.h"
+#include "loader/shell/ui/dialogs.h"
+#include "loader/shell/ui/meter_bar.h"
+#include "loader/shell/ui/panes.h"
+#include "loader/shell/ui/qt_user_port.h"
+
+#ifdef VRX_HAVE_X11
+#include <X11/XKBlib.h>
+#endif
+
+namespace vrx::shell::ui {
+
+CMainFrame::CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
+                       platform::NamedLock& instanceLock)
+    : ctx_(ctx), port_(port), hooks_(std::move(hooks)), instanceLock_(instanceLock) {
+  setObjectName("CMainFrame");
+}
+
+CMainFrame::~CMainFrame() {
+  if (lockTimer_) killTimer(lockTimer_);
+  port_.onMeterPosition = nullptr;
+  port_.onStatusText = nullptr;
+  port_.SetParentWindow(nullptr);
+  DestroyFrame(ctx_, sync_, hooks_, instanceLock_, instanceMark_);
+  delete printer_;
+}
+
+bool CMainFrame::Create() {
+  // The document title, then the window title of the document template.
+  setWindowTitle(QStringLiteral("VRX loader - VRX Parameters Support"));
+  resize(1024, 700);
+  CreateBars();
+  port_.SetParentWindow(this);
+  LoadSettings(ctx_);
+  LoadTextTable(ctx_);
+  BuildMenu();
+  RetitleMenu();
+  return CreateClient();
+}
+
+void CMainFrame::CreateBars() {
+  // Client: the splitter above the framework's status bar; the meter bar
+  // (with the size grip) is the window's bottom bar.
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  messageBar_ = new QStatusBar(client);
+  messageBar_->setObjectName("messageBar");
+  messageBar_->setSizeGripEnabled(false);
+  capPane_ = new QLabel(messageBar_);
+  numPane_ = new QLabel(messageBar_);
+  scrlPane_ = new QLabel(messageBar_);
+  for (QLabel* pane : {capPane_, numPane_, scrlPane_}) {
+    pane->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    messageBar_->addPermanentWidget(pane);
+  }
+  capPane_->setObjectName("CAP");
+  numPane_->setObjectName("NUM");
+  scrlPane_->setObjectName("SCRL");
+  layout->addStretch();  // replaced by the splitter in CreateClient
+  layout->addWidget(messageBar_);
+  setCentralWidget(client);
+
+  meterBar_ = new CMeterBar(this);
+  setStatusBar(meterBar_);
+  meterBar_->Relayout(width());
+
+  port_.onMeterPosition = [this](int pos) { meterBar_->SetPosition(pos); };
+  port_.onStatusText = [this](const QString& text) { messageBar_->showMessage(text); };
+  ctx_.meter.SetPort(&port_);
+
+  UpdateLockIndicators();
+  lockTimer_ = startTimer(250);
+}
+
+void CMainFrame::BuildMenu() {
+  menuBar()->clear();
+  actions_.clear();
+  popups_.clear();
+  for (const MenuPopup& popup : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.resourceText));
+    popups_.push_back(menu);
+    // Opening a menu counts as a system command for the enabling rules.
+    connect(menu, &QMenu::aboutToShow, this, [this] { OnSystemCommand(); });
+    for (const MenuItem& item : popup.items) {
+      if (item.command == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromUtf8(item.resourceText));
+      action->setData(item.command);
+      const int command = item.command;
+      connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+      actions_[command] = action;
+    }
+  }
+}
+
+void CMainFrame::RetitleMenu() {
+  for (int i = 0; i < static_cast<int>(popups_.size()); ++i)
+    popups_[i]->setTitle(port_.Decode(PopupCaption(ctx_.textTable, i)));
+  for (auto& [command, action] : actions_)
+    action->setText(port_.Decode(ItemCaption(ctx_.textTable, command)));
+}
+
+bool CMainFrame::CreateClient() {
+  splitter_ = new QSplitter(Qt::Horizontal, centralWidget());
+  splitter_->setObjectName("splitter");
+  tree_ = new CTreeExp(splitter_);
+  sheet_ = new CKalvoLDView(splitter_);
+  splitter_->addWidget(tree_);
+  splitter_->addWidget(sheet_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kTreeWidth, std::max(1, width() - kTreeWidth)});
+  auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+  delete layout->takeAt(0);  // the stretch placeholder
+  layout->insertWidget(0, splitter_, 1);
+  if (splitter_->count() != 2) return false;
+
+  if (int e = CreateSyncObjects(ctx_, sync_, hooks_)) {
+    port_.Message("The lock objects of the serial line cannot be created (" +
+                      std::string(std::strerror(e)) + ") in " + ctx_.paths.runtimeDir + ".",
+                  platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+  }
+  return true;
+}
+
+void CMainFrame::MarkInstance() {
+  if (ctx_.paths.runtimeDir.empty()) return;
+  instanceMark_.Register(ctx_.paths.runtimeDir, ctx_.instanceName, [this](platform::WindowRequest r) {
+    if (r != platform::WindowRequest::Raise) return;
+    QMetaObject::invokeMethod(this, [this] {
+      if (isMinimized()) showNormal();
+      raise();
+      activateWindow();
+      if (QWidget* popup = QApplication::activeModalWidget()) {
+        popup->raise();
+        popup->activateWindow();
+      }
+    }, Qt::QueuedConnection);
+  });
+}
+
+QAction* CMainFrame::Action(int command) const {
+  auto it = actions_.find(command);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::Popup(int position) const {
+  return position >= 0 && position < static_cast<int>(popups_.size()) ? popups_[position] : nullptr;
+}
+
+void CMainFrame::OnSystemCommand() {
+  // Only greying is done here: items are enabled again by the dialogs that
+  // greyed them, never by this rule.
+  MenuState state = ComputeMenuState(ctx_.classification, trendDialogOpen_);
+  for (int command : state.disabled)
+    if (QAction* a = Action(command)) a->setEnabled(false);
+}
+
+void CMainFrame::SetTrendDialogOpen(int trend, bool open) {
+  if (trend < 1 || trend > 3) return;
+  trendDialogOpen_[trend - 1] = open;
+  if (QAction* a = Action(TrendCommand(trend))) a->setEnabled(!open);
+}
+
+void CMainFrame::CloseAfterCancelledStartup() {
+  ctx_.startupCancelled = true;
+  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+ExitAnswer CMainFrame::RunExitDialog() {
+  CSyuuryouDlg dlg(ctx_, port_, this);
+  dlg.exec();
+  return dlg.Answer();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (HandleCloseRequest(ctx_, hooks_, [this] { return RunExitDialog(); }))
+    event->accept();
+  else
+    event->ignore();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  // Escape never closes anything here.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+    OnSystemCommand();
+  QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (meterBar_) meterBar_->Relayout(width());
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == lockTimer_)
+    UpdateLockIndicators();
+  else
+    QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::UpdateLockIndicators() {
+  bool caps = false, num = false, scroll = false;
+#ifdef VRX_HAVE_X11
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    unsigned state = 0;
+    if (x11->display() && XkbGetIndicatorState(x11->display(), XkbUseCoreKbd, &state) == Success) {
+      caps = state & 0x1;
+      num = state & 0x2;
+      scroll = state & 0x4;
+    }
+  }
+#endif
+  capPane_->setText(caps ? QStringLiteral("CAP") : QString());
+  numPane_->setText(num ? QStringLiteral("NUM") : QString());
+  scrlPane_->setText(scroll ? QStringLiteral("SCRL") : QString());
+}
+
+void CMainFrame::OnCommand(int command) {
+  switch (command) {
+    case cmd::Setup: OnSetup(); break;
+    case cmd::PrintSetup: OnPrintSetup(); break;
+    case cmd::Exit: close(); break;
+    case cmd::ModuleStatus: OnModuleStatus(); break;
+    case cmd::PilcDisp: OnPilcDisp(); break;
+    case cmd::Utility: OnUtility(); break;
+    case cmd::ParametersList: OnParametersList(); break;
+    case cmd::TrendDef: OnTrendDef(1); break;
+    case cmd::Trend2: OnTrendDef(2); break;
+    case cmd::Trend3: OnTrendDef(3); break;
+    case cmd::UpLoad: OnUpLoad(); break;
+    case cmd::DownLoad: OnDownLoad(); break;
+    case cmd::OpenFile: OnOpenFile(); break;
+    case cmd::SaveFile: OnSaveFile(); break;
+    case cmd::FavoritesOpen: OnFavoritesOpen(); break;
+    case cmd::FavoritesSave: OnFavoritesSave(); break;
+    case cmd::StationNoChange: OnStationNoChange(); break;
+    case cmd::CompareModule: OnCompareModule(); break;
+    case cmd::CompareInitial: OnCompareInitial(); break;
+    case cmd::About: OnAbout(); break;
+    default: break;
+  }
+}
+
+void CMainFrame::OnAbout() {
+  CAboutDlg dlg(ctx_, port_, this);
+  dlg.exec();
+}
+
+void CMainFrame::OnPrintSetup() {
+  if (!printer_) printer_ = new QPrinter(QPrinter::HighResolution);
+  QPrinter candidate(QPrinter::HighResolution);
+  candidate.setPrinterName(printer_->printerName());
+  QPrintDialog dlg(&candidate, this);
+  dlg.setWindowTitle(StripMnemonics(port_.Decode(ctx_.GetText(3))));
+  if (dlg.exec() == QDialog::Accepted) {
+    // The choice becomes the program's printer for the parameter list.
+    printer_->setPrinterName(candidate.printerName());
+    printer_->setPageLayout(candidate.pageLayout());
+    printer_->setCopyCount(candidate.copyCount());
+  }
+}
+
+// Commands of the subsystems that are still to come. Those that talk to the
+// modules are refused while a transfer runs, as they will be then.
+void CMainFrame::OnSetup() {}
+void CMainFrame::OnModuleStatus() {
+  if (BusyCheck(ctx_)) return;
+}
+void CMainFrame::OnPilcDisp() {}
+void CMainFrame::OnUtility() {}
+void CMainFrame::OnParametersList() {}
+void CMainFrame::OnTrendDef(int /*trend*/) {
+  if (BusyCheck(ctx_)) return;
+}
+void CMainFrame::OnUpLoad() {
+  if (BusyCheck(ctx_)) return;
+}
+void CMainFrame::OnDownLoad() {
+  if (BusyCheck(ctx_)) return;
+}
+void CMainFrame::OnOpenFile() {}
+void CMainFrame::OnSaveFile() {}
+void CMainFrame::OnFavoritesOpen() {}
+void CMainFrame::OnFavoritesSave() {}
+void CMainFrame::OnStationNoChange() {}
+void CMainFrame::OnCompareModule() {}
+void CMainFrame::OnCompareInitial() {}
+
+}  // namespace vrx::shell::ui

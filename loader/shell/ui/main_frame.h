@@ -1,0 +1,124 @@
+#pragma once
+// The main window of VRX loader: the splitter with the station tree and the
+// parameter sheet, the status bar, the meter bar and the menu.
+#include <QMainWindow>
+#include <map>
+
+#include "loader/shell/frame_lifecycle.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QSplitter;
+class QStatusBar;
+
+namespace vrx::shell {
+struct LoaderContext;
+}
+
+namespace vrx::shell::ui {
+
+class CMeterBar;
+class CTreeExp;
+class CKalvoLDView;
+class QtUserPort;
+
+class CMainFrame : public QMainWindow {
+ public:
+  static constexpr int kTreeWidth = 240;
+
+  CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
+             platform::NamedLock& instanceLock);
+  ~CMainFrame() override;
+
+  // Creates the bars, loads the settings and the text table, retitles the
+  // menu, creates the client area and the synchronisation objects. Returns
+  // false when the program cannot start (the reason was shown).
+  bool Create();
+
+  // Marks the window with this copy's instance name so later copies find it,
+  // and lets them raise it.
+  void MarkInstance();
+
+  // Dispatches a menu command.
+  void OnCommand(int command);
+
+  // The frame got a system command (window menu, minimise, maximise,
+  // activation): apply the enabling rules.
+  void OnSystemCommand();
+
+  // An open trend definition dialog keeps its menu item greyed.
+  void SetTrendDialogOpen(int trend, bool open);
+
+  // Closes the window at once after the start-up flow was cancelled.
+  void CloseAfterCancelledStartup();
+
+  QAction* Action(int command) const;
+  QMenu* Popup(int position) const;
+  CMeterBar* MeterBar() const { return meterBar_; }
+  QStatusBar* MessageBar() const { return messageBar_; }
+  QSplitter* Splitter() const { return splitter_; }
+  CTreeExp* Tree() const { return tree_; }
+  CKalvoLDView* Sheet() const { return sheet_; }
+  SyncObjects& Sync() { return sync_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void CreateBars();
+  void BuildMenu();
+  void RetitleMenu();
+  bool CreateClient();
+  void UpdateLockIndicators();
+  ExitAnswer RunExitDialog();
+
+  // Menu command handlers. Those of subsystems that are not built yet do
+  // nothing.
+  void OnSetup();
+  void OnPrintSetup();
+  void OnAbout();
+  void OnModuleStatus();
+  void OnPilcDisp();
+  void OnUtility();
+  void OnParametersList();
+  void OnTrendDef(int trend);
+  void OnUpLoad();
+  void OnDownLoad();
+  void OnOpenFile();
+  void OnSaveFile();
+  void OnFavoritesOpen();
+  void OnFavoritesSave();
+  void OnStationNoChange();
+  void OnCompareModule();
+  void OnCompareInitial();
+
+  LoaderContext& ctx_;
+  QtUserPort& port_;
+  FrameHooks hooks_;
+  platform::NamedLock& instanceLock_;
+  platform::WindowRegistration instanceMark_;
+  SyncObjects sync_;
+  bool trendDialogOpen_[3] = {false, false, false};
+  bool destroyed_ = false;
+
+  std::map<int, QAction*> actions_;
+  std::vector<QMenu*> popups_;
+  QStatusBar* messageBar_ = nullptr;
+  QLabel* capPane_ = nullptr;
+  QLabel* numPane_ = nullptr;
+  QLabel* scrlPane_ = nullptr;
+  CMeterBar* meterBar_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  CTreeExp* tree_ = nullptr;
+  CKalvoLDView* sheet_ = nullptr;
+  QPrinter* printer_ = nullptr;
+  int lockTimer_ = 0;
+};
+
+}  // namespace vrx::shell::ui

@@ -1,0 +1,33 @@
+#include "loader/shell/ui/meter_bar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace vrx::shell::ui {
+
+CMeterBar::CMeterBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName("CMeterBar");
+  setSizeGripEnabled(true);
+  first_ = new QLabel(this);
+  first_->setObjectName("meterText");
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("meterProgress");
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+  addWidget(first_);
+  addWidget(progress_, 1);
+}
+
+void CMeterBar::Relayout(int clientWidth) { first_->setFixedWidth(clientWidth / 2); }
+
+void CMeterBar::SetPosition(int percent) {
+  // The position is a share of 100; a count past its total stays at full.
+  progress_->setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
+
+int CMeterBar::Position() const { return progress_->value(); }
+
+void CMeterBar::SetFirstPartText(const QString& text) { first_->setText(text); }
+
+}  // namespace vrx::shell::ui

@@ -1,0 +1,26 @@
+#pragma once
+// The two panes of the main window's splitter. The station tree and the
+// parameter sheet grow into these classes.
+#include <QAbstractScrollArea>
+#include <QTreeWidget>
+
+namespace vrx::shell::ui {
+
+// The station tree (left pane).
+class CTreeExp : public QTreeWidget {
+ public:
+  explicit CTreeExp(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName("CTreeExp");
+    setHeaderHidden(true);
+  }
+};
+
+// The parameter sheet (right pane).
+class CKalvoLDView : public QAbstractScrollArea {
+ public:
+  explicit CKalvoLDView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName("CKalvoLDView");
+  }
+};
+
+}  // namespace vrx::shell::ui

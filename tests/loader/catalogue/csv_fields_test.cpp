@@ -1,0 +1,91 @@
+#include "loader/catalogue/csv_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace vrx::catalogue {
+namespace {
+
+TEST(ReadField, StopsAtCommaOrLineEnd) {
+  struct Case {
+    std::string text;
+    std::size_t pos;
+    std::size_t max;
+    int result;
+    std::string out;
+    std::size_t next;
+  };
+  const Case cases[] = {
+      {"ab,cd\r\n", 0, 10, 1, "ab", 3},
+      {"ab,cd\r\n", 3, 10, 1, "cd", kNoNext},
+      {",x", 0, 10, 0, "", 1},                  // empty field before a comma
+      {"abcdef,", 0, 3, 1, "abc", 7},           // cut to max, next still after the comma
+      {"a\rb,c", 0, 10, 1, "a\rb", 4},          // a lone CR is part of the field
+      {"tail", 0, 10, 1, "tail", kNoNext},      // end of text without a line end
+      {std::string("ab\0,cd", 6), 0, 10, 1, "ab", kNoNext},  // the text ends at its NUL
+      {"ab", 5, 10, 0, "", kNoNext},            // past the end
+  };
+  for (const Case& c : cases) {
+    std::string out = "junk";
+    std::size_t next = 0;
+    std::string_view text(c.text.data(), c.text.size());
+    EXPECT_EQ(ReadField(text, c.pos, c.max, out, next), c.result) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
+    EXPECT_EQ(next, c.next) << c.text;
+  }
+}
+
+TEST(ReadFieldEol, MovesToTheNextLineAtTheLineEnd) {
+  const std::string t = "a,b\r\nc,d";
+  std::string out;
+  std::size_t next = 0;
+  int eol = -1;
+  EXPECT_EQ(ReadFieldEol(t, 0, 10, out, next, eol), 1);
+  EXPECT_EQ(out, "a");
+  EXPECT_EQ(eol, 0);
+  EXPECT_EQ(ReadFieldEol(t, next, 10, out, next, eol), 1);
+  EXPECT_EQ(out, "b");
+  EXPECT_EQ(eol, 1);
+  EXPECT_EQ(t.substr(next, 1), "c");
+  EXPECT_EQ(ReadFieldEol(t, 7, 10, out, next, eol), 1);  // "d" with no line end
+  EXPECT_EQ(eol, 1);
+  EXPECT_EQ(next, t.size());
+}
+
+TEST(FindValueAfterKey, ValueEndsAtCommaOrLineEnd) {
+  std::string out;
+  EXPECT_EQ(FindValueAfterKey("x=1,KEY=42,z\r\n", "KEY=", out, "d"), 1);
+  EXPECT_EQ(out, "42");
+  // A value at the end of a line never runs into the next line.
+  EXPECT_EQ(FindValueAfterKey("KEY=7\r\nA=1,B=2\r\n", "KEY=", out, "d"), 1);
+  EXPECT_EQ(out, "7");
+  EXPECT_EQ(FindValueAfterKey("KEY=,x", "KEY=", out, "d"), 0);
+  EXPECT_EQ(out, "d");
+  EXPECT_EQ(FindValueAfterKey("nothing", "KEY=", out, "fb"), 0);
+  EXPECT_EQ(out, "fb");
+}
+
+TEST(ReadLine, CopiesWithLineEndOrSaysThereIsNone) {
+  const std::string t = "one\r\ntwo\r\nthree";
+  std::string out;
+  EXPECT_EQ(ReadLine(t, 0, t.size(), out), 5);
+  EXPECT_EQ(out, "one\r\n");
+  EXPECT_EQ(ReadLine(t, 5, t.size(), out), 10);
+  EXPECT_EQ(out, "two\r\n");
+  EXPECT_EQ(ReadLine(t, 10, t.size(), out), -99);  // last line has no CR LF
+  EXPECT_EQ(ReadLine(t, 5, 8, out), -99);          // the CR LF lies beyond "to"
+}
+
+TEST(FindFieldAfter, ReturnsTheFollowingFieldOfThatLine) {
+  const std::string t = "1,SV,Set value,40001\r\n2,PV_H,Range high,40002\r\n";
+  std::string out;
+  EXPECT_EQ(FindFieldAfter(t, "PV_H", out), 0);
+  EXPECT_EQ(out, "Range high");
+  EXPECT_EQ(FindFieldAfter(t, "PV", out), -1);  // only whole fields match
+  EXPECT_EQ(FindFieldAfter(t, "", out), -2);
+  const std::string longName = ",K," + std::string(300, 'n') + "\r\n";
+  EXPECT_EQ(FindFieldAfter(longName, "K", out), 0);
+  EXPECT_EQ(out.size(), 128u);
+}
+
+}  // namespace
+}  // namespace vrx::catalogue

@@ -1,0 +1,87 @@
+#include "loader/shell/com_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+
+namespace vrx::shell {
+namespace {
+
+struct Fixture {
+  test::TempDir dir;
+  platform::SettingsStore store = platform::SettingsStore::AtPath(dir / "VRX loader.conf");
+};
+
+TEST(ComSettings, NothingStoredGivesTheDefaults) {
+  Fixture f;
+  ComSettings s;
+  s.comNo = 7;
+  s.language = 3;
+  std::string folder = "x";
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Load), 0);
+  EXPECT_EQ(s.comNo, 1);
+  EXPECT_EQ(s.baudIndex, 3);
+  EXPECT_EQ(s.parityIndex, 0);
+  EXPECT_EQ(s.dataBitsIndex, 1);
+  EXPECT_EQ(s.stopBitsIndex, 0);
+  EXPECT_EQ(s.commandMode, 0);
+  EXPECT_EQ(s.language, 0);
+  EXPECT_EQ(s.debugMode, 0);
+  EXPECT_EQ(folder, "language1");
+  EXPECT_EQ(ReadOnlineFlag(f.store), 0);
+}
+
+TEST(ComSettings, SavedValuesComeBackAndOnlineFlagIsNotWritten) {
+  Fixture f;
+  ComSettings s;
+  s.comNo = 4;
+  s.baudIndex = 9;
+  s.parityIndex = 2;
+  s.dataBitsIndex = 0;
+  s.stopBitsIndex = 2;
+  s.commandMode = 1;
+  s.language = 1;
+  s.debugMode = 5;
+  std::string folder;
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Save), 0);
+  std::string text = test::ReadFileBytes(f.store.FilePath());
+  EXPECT_NE(text.find("[VRX_Support]"), std::string::npos);
+  EXPECT_NE(text.find("Bps=9"), std::string::npos);
+  EXPECT_EQ(text.find("OnOff_flg"), std::string::npos);
+
+  ComSettings back;
+  ASSERT_EQ(LoadSaveSettings(f.store, back, folder, SettingsDirection::Load), 0);
+  EXPECT_EQ(back.comNo, 4);
+  EXPECT_EQ(back.baudIndex, 9);
+  EXPECT_EQ(back.parityIndex, 2);
+  EXPECT_EQ(back.dataBitsIndex, 0);
+  EXPECT_EQ(back.stopBitsIndex, 2);
+  EXPECT_EQ(back.commandMode, 1);
+  EXPECT_EQ(back.language, 1);
+  EXPECT_EQ(back.debugMode, 5);
+  EXPECT_EQ(folder, "language2");
+}
+
+TEST(ComSettings, GarbageAndOutOfRangeValuesFallBack) {
+  Fixture f;
+  test::WriteFileBytes(f.store.FilePath(),
+                       "[VRX_Support]\r\nCom_no=abc\r\nBps=42\r\nParty=-1\r\nByte=1\r\n"
+                       "Stop=2x\r\nCmd_mode=1\r\nLanguage=7\r\nDebug_mode=-3\r\nOnOff_flg=1\r\n");
+  ComSettings s;
+  std::string folder;
+  LoadSaveSettings(f.store, s, folder, SettingsDirection::Load);
+  EXPECT_EQ(s.comNo, 1);          // not a number
+  EXPECT_EQ(s.baudIndex, 3);      // past the baud table
+  EXPECT_EQ(s.parityIndex, 0);    // before the parity table
+  EXPECT_EQ(s.dataBitsIndex, 1);
+  EXPECT_EQ(s.stopBitsIndex, 0);  // trailing garbage
+  EXPECT_EQ(s.commandMode, 1);
+  EXPECT_EQ(s.language, 0);       // clamped
+  EXPECT_EQ(folder, "language1");
+  EXPECT_EQ(s.debugMode, -3);     // any value means "on"
+  EXPECT_EQ(ReadOnlineFlag(f.store), 1);
+}
+
+}  // namespace
+}  // namespace vrx::shell

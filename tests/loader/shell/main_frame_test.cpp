@@ -1,0 +1,231 @@
+#include "loader/shell/ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+#include "loader/shell/loader_context.h"
+#include "loader/shell/menu_model.h"
+#include "loader/shell/ui/app.h"
+#include "loader/shell/ui/dialogs.h"
+#include "loader/shell/ui/meter_bar.h"
+#include "loader/shell/ui/qt_user_port.h"
+#include "loader/shell/working_folder.h"
+#include "platform/scripted_user_port.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace vrx::shell::ui {
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "shell_ui_test";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+// Clicks a button of the next modal dialog as soon as it shows.
+void ClickInNextModal(const char* buttonName) {
+  QTimer::singleShot(0, [buttonName] {
+    for (int i = 0; i < 200; ++i) {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* b = modal->findChild<QPushButton*>(buttonName)) {
+          b->click();
+          return;
+        }
+      }
+      QTest::qWait(10);
+    }
+    ADD_FAILURE() << "no modal dialog with button " << buttonName;
+  });
+}
+
+class MainFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ctx.paths.workDir = dir / "work";
+    ctx.paths.runtimeDir = dir / "run";
+    std::filesystem::create_directories(ctx.paths.runtimeDir);
+    ASSERT_EQ(PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
+    ctx.settingsStore =
+        std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
+    ctx.settingsStore->SetInt("VRX_Support", "Language", 1);
+  }
+  std::unique_ptr<CMainFrame> MakeFrame() {
+    auto f = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
+    EXPECT_TRUE(f->Create());
+    ctx.port = &scripted;  // messages are answered by the script
+    f->resize(1000, 600);
+    f->show();
+    QApplication::processEvents();
+    return f;
+  }
+  QString Caption(int n) { return qtPort.Decode(ctx.GetText(n)); }
+
+  test::TempDir dir;
+  LoaderContext ctx;
+  QtUserPort qtPort{App()};
+  platform::ScriptedUserPort scripted;
+  platform::NamedLock instanceLock;
+};
+
+TEST_F(MainFrame, EnglishCaptionsAndLayout) {
+  auto f = MakeFrame();
+  EXPECT_EQ(ctx.languageFolder, "language2");
+  EXPECT_EQ(f->Popup(0)->title(), QString("&File"));
+  EXPECT_EQ(f->Action(cmd::UpLoad)->text(), Caption(13));
+  EXPECT_EQ(f->Action(cmd::TrendDef)->text(), Caption(9) + "1(&1)");
+  EXPECT_EQ(f->Action(cmd::CompareModule)->text(), Caption(54) + " " + Caption(56));
+  for (const auto& popup : MainMenu()) {
+    for (const auto& item : popup.items) {
+      if (item.command) {
+        EXPECT_FALSE(f->Action(item.command)->text().isEmpty()) << item.command;
+      }
+    }
+  }
+
+  EXPECT_EQ(f->Splitter()->widget(0)->width(), CMainFrame::kTreeWidth);
+  EXPECT_EQ(f->MeterBar()->FirstPart()->width(), f->width() / 2);
+  f->resize(1200, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(f->MeterBar()->FirstPart()->width(), 600);
+  EXPECT_EQ(f->MeterBar()->Progress()->maximum(), 100);
+  // The synchronisation objects exist once the client area does.
+  EXPECT_TRUE(f->Sync().created);
+}
+
+TEST_F(MainFrame, JapaneseCaptionsAreDecodedFromTheirCodePage) {
+  ctx.settingsStore->SetInt("VRX_Support", "Language", 0);
+  auto f = MakeFrame();
+  EXPECT_EQ(ctx.languageFolder, "language1");
+  QString file = f->Popup(0)->title();
+  EXPECT_TRUE(file.endsWith("(&F)")) << file.toStdString();
+  EXPECT_FALSE(file.contains(QChar(0xFFFD)));
+}
+
+TEST_F(MainFrame, MissingTextTableKeepsBuiltInCaptions) {
+  std::filesystem::remove(ctx.paths.workDir + "/file/language2/NameStringTBL.csv");
+  auto f = MakeFrame();
+  EXPECT_EQ(f->Action(cmd::UpLoad)->text(), QString("UpLoad (Module->PC)"));
+}
+
+TEST_F(MainFrame, EscapeIsSwallowed) {
+  auto f = MakeFrame();
+  QTest::keyClick(f.get(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(MainFrame, GatewayClassificationGreysOnSystemCommand) {
+  auto f = MakeFrame();
+  ctx.classification = 2;
+  EXPECT_TRUE(f->Action(cmd::Utility)->isEnabled());
+  QEvent stateChange(QEvent::WindowStateChange);
+  QApplication::sendEvent(f.get(), &stateChange);
+  for (int c : {cmd::TrendDef, cmd::Trend2, cmd::Trend3, cmd::Utility, cmd::StationNoChange})
+    EXPECT_FALSE(f->Action(c)->isEnabled()) << c;
+  EXPECT_TRUE(f->Action(cmd::UpLoad)->isEnabled());
+}
+
+TEST_F(MainFrame, ExitWithNoWritesTheViewFlagsWithoutAFileDialog) {
+  auto f = MakeFrame();
+  const std::string flags = ctx.LanguageDir() + "/View_FlgArea.fil";
+  ClickInNextModal("no");
+  EXPECT_TRUE(f->close());
+  EXPECT_TRUE(std::filesystem::exists(flags));
+  EXPECT_TRUE(scripted.FileDialogTitles().empty());
+}
+
+TEST_F(MainFrame, ExitWithCancelStaysOpen) {
+  auto f = MakeFrame();
+  ClickInNextModal("cancel");
+  EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(MainFrame, ExitDuringATransferShowsTheBusyMessage) {
+  auto f = MakeFrame();
+  ctx.transferBusy = 1;
+  EXPECT_FALSE(f->close());
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].text, " " + ctx.GetText(119) + "          ");
+  // The commands that talk to the modules are refused the same way.
+  f->OnCommand(cmd::UpLoad);
+  EXPECT_EQ(scripted.Messages().size(), 2u);
+}
+
+TEST_F(MainFrame, MeterFollowsTheTransferThread) {
+  auto f = MakeFrame();
+  MeterReset(ctx, 4);
+  std::thread worker([&] {
+    MeterAdvance(ctx, 1);
+    MeterAdvance(ctx, 1);
+  });
+  worker.join();
+  QApplication::processEvents();
+  EXPECT_EQ(f->MeterBar()->Position(), 50);
+}
+
+TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
+  auto f = MakeFrame();
+  std::atomic<bool> done{false};
+  platform::Answer answer = platform::Answer::Cancel;
+  std::thread worker([&] {
+    answer = qtPort.Message("Overwrite?", platform::Buttons::YesNo, platform::Icon::Question);
+    done = true;
+  });
+  // The box shows on this thread, in its own event loop; answer it like a user.
+  bool clicked = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+        if (b->text().remove('&') == "Yes" && !clicked) {
+          clicked = true;
+          b->click();
+        }
+      }
+    }
+  });
+  user.start(10);
+  for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(10);
+  user.stop();
+  worker.join();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(answer, platform::Answer::Yes);
+}
+
+TEST(CommandLine, Options) {
+  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  CommandLine cl = ParseCommandLine({"--workdir", "/w", "--port=/dev/ttyUSB0"});
+  EXPECT_EQ(cl.workdir, "/w");
+  EXPECT_EQ(cl.port, "/dev/ttyUSB0");
+  EXPECT_FALSE(ParseCommandLine({"--workdir"}).error.empty());
+  EXPECT_FALSE(ParseCommandLine({"--bogus"}).error.empty());
+}
+
+TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
+  test::ChildProcess version(test::ProductBinary("vrx-loader"), {"--version"});
+  EXPECT_EQ(version.ReadLine(), "VRX loader Version 2.2.7");
+  EXPECT_EQ(version.Wait(), 0);
+  test::ChildProcess bad(test::ProductBinary("vrx-loader"), {"--nonsense"});
+  EXPECT_EQ(bad.Wait(), 2);
+}
+
+}  // namespace
+}  // namespace vrx::shell::ui

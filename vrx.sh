@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Set-up, build and run of VRX loader on Debian 12.
+#   ./vrx.sh run    install what is missing, build, start vrx-loader
+#   ./vrx.sh test   install what is missing, build, run the whole test suite
+# Installing needs root (or sudo); building and running do not.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+BUILD=${VRX_BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(g++ cmake ninja-build ccache pkg-config
+          qt6-base-dev libx11-dev
+          libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth socat)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DVRX_WERROR=$werror >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build
+    shift
+    # Without a display (a server, CI) the window opens on a virtual screen.
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      exec xvfb-run -a "$BUILD/bin/vrx-loader" "$@"
+    fi
+    exec "$BUILD/bin/vrx-loader" "$@"
+    ;;
+  test)
+    install_missing
+    build
+    cd "$BUILD"
+    exec ctest -j "$(nproc)" --output-on-failure --timeout 300
+    ;;
+  *)
+    echo "usage: $0 run [vrx-loader options] | test" >&2
+    exit 2
+    ;;
+esac
