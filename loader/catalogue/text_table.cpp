@@ -33,6 +33,7 @@ int TextTable::SlotIndex(int row) {
 }
 
 void TextTable::Parse(std::string bytes, std::string_view addContList) {
+  loaded_ = true;
   view_ = std::move(bytes);
   general_.fill({0, 0});
   for (auto& f : fixed_) f.clear();
@@ -55,6 +56,8 @@ void TextTable::Parse(std::string bytes, std::string_view addContList) {
   // Rows are searched in passes, each continuing where the last one stopped.
   for (int n = 1; n <= 99; ++n) general_[n] = find(n);
   for (int n = 100; n <= 198; ++n) general_[n] = find(n);
+  textCount_ = 0;
+  for (const Ref& r : general_) textCount_ += r.first != r.second;
   for (int n = 200; n <= 229; ++n) copyFixed(n);
   for (int n = 230; n <= 234; ++n) copyFixed(n);
   // The trend items 231..234 are identifiers of the control definition
@@ -103,6 +106,7 @@ int TextTable::LoadTextTable(const Source& source) {
       addCont.assign(add.View());
   }
   Parse(have ? std::move(bytes) : std::string(), addCont);
+  loaded_ = have;
   return have ? 0 : 1;
 }
 

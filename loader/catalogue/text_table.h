@@ -35,7 +35,11 @@ class TextTable {
   // The buffer or slot of rows 200..242 and 250..334; empty when absent.
   std::string GetFixedText(int row) const;
 
-  bool Loaded() const { return !view_.empty(); }
+  // A table was read (it may still hold no text in the expected format).
+  bool Loaded() const { return loaded_; }
+  // Number of general texts 1..198 found; 0 for a table whose lines do not
+  // end in CR LF, or that is not a text table at all.
+  int TextCount() const { return textCount_; }
 
   static constexpr int kGeneralCount = 200;
   static constexpr std::size_t kFixedTextMax = 127;
@@ -47,6 +51,8 @@ class TextTable {
   static int SlotIndex(int row);   // PILC slot of a row or -1
 
   std::string view_;  // the private copy of the file
+  bool loaded_ = false;
+  int textCount_ = 0;
   std::array<Ref, kGeneralCount> general_{};
   std::array<std::string, 38> fixed_{};
   std::array<Ref, 90> slots_{};

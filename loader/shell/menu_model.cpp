@@ -37,8 +37,8 @@ const std::vector<MenuPopup>& MainMenu() {
 std::string PopupCaption(const catalogue::TextTable& texts, int position) {
   const auto& menu = MainMenu();
   if (position < 0 || position >= static_cast<int>(menu.size())) return {};
-  std::string t = texts.GetText(menu[position].textNumber);
-  return t.empty() ? menu[position].resourceText : t;
+  if (texts.TextCount() == 0) return menu[position].resourceText;
+  return texts.GetText(menu[position].textNumber);
 }
 
 std::string ItemCaption(const catalogue::TextTable& texts, int command) {
@@ -66,9 +66,9 @@ std::string ItemCaption(const catalogue::TextTable& texts, int command) {
     case cmd::About: caption = texts.GetText(18); break;
     default: break;
   }
-  // The retitling always happens; only a table without texts at all leaves
+  // A table without any text (missing, or not in the CR LF format) leaves
   // the resource captions, so the menu is never blank.
-  if (!texts.Loaded()) {
+  if (texts.TextCount() == 0) {
     for (const auto& popup : MainMenu())
       for (const auto& item : popup.items)
         if (item.command == command) return item.resourceText;

@@ -127,13 +127,18 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   FrameHooks hooks;
   auto frame = std::make_unique<CMainFrame>(ctx, port, hooks, instance.lock);
   if (!frame->Create()) return 1;
-  if (!ctx.textTable.Loaded()) {
-    // Without the table every caption would be blank; say which file is missing.
+  if (ctx.textTable.TextCount() == 0) {
+    // Without the table every caption and message would be blank; say what
+    // is wrong with which file.
+    const std::string path = ctx.LanguageDir() + "/NameStringTBL.csv";
+    const std::string why =
+        ctx.textTable.Loaded()
+            ? " holds no texts. Each line must be \"number,text\" and end in CR LF."
+            : " cannot be read.";
     const std::string codePage = port.CodePage();
     port.SetCodePage("UTF-8");
-    port.Message("The text table " + ctx.LanguageDir() +
-                     "/NameStringTBL.csv cannot be read.\nMenus keep their built-in captions; "
-                     "messages will be empty.",
+    port.Message("The text table " + path + why +
+                     "\nMenus keep their built-in captions; messages will be empty.",
                  platform::Buttons::Ok, platform::Icon::Warning);
     port.SetCodePage(codePage);
   }

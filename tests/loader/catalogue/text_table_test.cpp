@@ -71,6 +71,8 @@ TEST(TextTable, KeyMayMatchInsideALaterLine) {
 TEST(TextTable, LfLineEndsFindNothing) {
   TextTable t = Parsed("1,one\n2,two\n3,three\n");
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(t.GetText(n), "") << n;
+  EXPECT_TRUE(t.Loaded());
+  EXPECT_EQ(t.TextCount(), 0);
 }
 
 TEST(TextTable, FixedRowsAreCutAndTrendItemsNamedFromTheControlTable) {

@@ -123,6 +123,14 @@ TEST_F(MainFrame, MissingTextTableKeepsBuiltInCaptions) {
   EXPECT_EQ(f->Action(cmd::UpLoad)->text(), QString("UpLoad (Module->PC)"));
 }
 
+TEST_F(MainFrame, TableWithLfLineEndsKeepsBuiltInCaptions) {
+  test::WriteFileBytes(ctx.paths.workDir + "/file/language2/NameStringTBL.csv",
+                       "1,File\n13,Up\n");
+  auto f = MakeFrame();
+  EXPECT_EQ(f->Popup(0)->title(), QString("&File"));
+  EXPECT_EQ(f->Action(cmd::UpLoad)->text(), QString("UpLoad (Module->PC)"));
+}
+
 TEST_F(MainFrame, EscapeIsSwallowed) {
   auto f = MakeFrame();
   QTest::keyClick(f.get(), Qt::Key_Escape);
