@@ -1,16 +1,17 @@
 #include "platform/named_lock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/runtime_dir.h"
@@ -31,11 +32,11 @@ class NamedLockState {
 
   std::mutex m;  // guards everything below
   std::condition_variable cv;
-  std::thread::id owner;                         // none when free in this process
-  int depth = 0;                                 // levels taken by the owner
-  bool flockHeld = false;                        // the owner holds the flock
-  bool acquiring = false;                        // the owner waits in flock(LOCK_EX)
-  std::map<unsigned long long, int> perHandle;   // the owner's levels by handle
+  std::thread::id owner;                        // none when free in this process
+  int depth = 0;                                // levels taken by the owner
+  bool flockHeld = false;                       // the owner holds the flock
+  bool acquiring = false;                       // the owner waits in flock(LOCK_EX)
+  std::map<unsigned long long, int> perHandle;  // the owner's levels by handle
 
   // Gives back `levels` of the owner's levels; the caller holds m.
   void ReleaseLocked(int levels) {
@@ -81,7 +82,9 @@ NamedLockState::~NamedLockState() {
   close(fd);  // also drops the flock should a handle have been lost while held
 }
 
-NamedLock::~NamedLock() { Close(); }
+NamedLock::~NamedLock() {
+  Close();
+}
 
 NamedLock::NamedLock(NamedLock&& other) noexcept
     : state_(std::move(other.state_)),

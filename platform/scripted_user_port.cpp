@@ -80,8 +80,7 @@ std::string ScriptedUserPort::ChooseOpenFile(const std::string& title, const Fil
 }
 
 std::string ScriptedUserPort::ChooseSaveFile(const std::string& title, const FileFilter& filter,
-                                             const std::string&,
-                                             const std::string& startFolder) {
+                                             const std::string&, const std::string& startFolder) {
   return ChooseOpenFile(title, filter, startFolder);
 }
 

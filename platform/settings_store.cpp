@@ -1,13 +1,14 @@
 #include "platform/settings_store.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace vrx::platform {
@@ -15,7 +16,9 @@ namespace {
 
 // ---- text helpers --------------------------------------------------------
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s) {
   std::size_t b = 0, e = s.size();
@@ -177,7 +180,10 @@ std::string EscapeValue(const std::string& value) {
     }
     escapeNextIfHex = false;
     switch (c) {
-      case '\0': out += "\\0"; escapeNextIfHex = true; break;
+      case '\0':
+        out += "\\0";
+        escapeNextIfHex = true;
+        break;
       case '\a': out += "\\a"; break;
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
@@ -434,7 +440,8 @@ void SettingsStore::Put(const std::string& section, const std::string& key, std:
   auto matches = [&](const Line& l) { return l.isEntry && l.key == key; };
   std::size_t count = 0;
   for (const Section& s : sections_)
-    if (s.name == section) count += static_cast<std::size_t>(std::count_if(s.lines.begin(), s.lines.end(), matches));
+    if (s.name == section)
+      count += static_cast<std::size_t>(std::count_if(s.lines.begin(), s.lines.end(), matches));
   if (count > 0) {
     // Keep the last line of the key (the one in force) and drop older ones.
     for (Section& s : sections_) {
@@ -465,8 +472,8 @@ void SettingsStore::Put(const std::string& section, const std::string& key, std:
     // A new section goes at the end, after a blank line like QSettings'.
     Section& last = sections_.back();
     const bool fileEmpty = sections_.size() == 1 && last.lines.empty();
-    if (!fileEmpty && (last.lines.empty() || !Trim(last.lines.back().text).empty() ||
-                       last.lines.back().isEntry))
+    if (!fileEmpty &&
+        (last.lines.empty() || !Trim(last.lines.back().text).empty() || last.lines.back().isEntry))
       last.lines.push_back({});
     sections_.push_back({section, SectionHeader(section), {}});
     home = &sections_.back();

@@ -1,11 +1,12 @@
 #include "platform/shared_block.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,9 @@ int Allocate(int fd, std::size_t size) {
 
 }  // namespace
 
-SharedBlock::~SharedBlock() { Close(); }
+SharedBlock::~SharedBlock() {
+  Close();
+}
 
 SharedBlock::SharedBlock(SharedBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

@@ -1,8 +1,9 @@
 #include "platform/system_info.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace vrx::platform {

@@ -1,18 +1,19 @@
 #include "platform/window_registry.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime_dir.h"
@@ -193,8 +194,6 @@ bool Connectable(const std::string& path) {
   return alive;
 }
 
-}  // namespace
-
 // What the listening thread needs; it keeps its own reference, so the
 // registration may go away first (Unregister called from the handler).
 struct Listener {
@@ -240,6 +239,8 @@ struct Listener {
   }
 };
 
+}  // namespace
+
 struct WindowRegistration::Impl {
   std::shared_ptr<Listener> listener;
   std::thread thread;
@@ -248,9 +249,13 @@ struct WindowRegistration::Impl {
 };
 
 WindowRegistration::WindowRegistration() = default;
-WindowRegistration::~WindowRegistration() { Unregister(); }
+WindowRegistration::~WindowRegistration() {
+  Unregister();
+}
 
-bool WindowRegistration::IsRegistered() const { return impl_ != nullptr; }
+bool WindowRegistration::IsRegistered() const {
+  return impl_ != nullptr;
+}
 
 int WindowRegistration::Register(const std::string& runtimeDir, const std::string& name,
                                  Handler handler) {
@@ -285,8 +290,9 @@ int WindowRegistration::Register(const std::string& runtimeDir, const std::strin
       if (listener->listenFd < 0) return errno;
     }
     unlink(tmp.c_str());
-    e = bind(listener->listenFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ? 0
-                                                                                            : errno;
+    e = bind(listener->listenFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0
+            ? 0
+            : errno;
   }
   if (e != 0) return e;
   if (listen(listener->listenFd, 16) != 0) {

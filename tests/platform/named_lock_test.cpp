@@ -28,13 +28,15 @@ class NamedLockTest : public ::testing::Test {
 
   // Whether another thread of this process can take the lock right now.
   bool FreeForOtherThread(const std::string& name) {
-    return std::async(std::launch::async, [&] {
-             NamedLock other;
-             EXPECT_EQ(other.Open(dir_, name), 0);
-             const bool taken = other.TryLock();
-             if (taken) other.Unlock();
-             return taken;
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                        NamedLock other;
+                        EXPECT_EQ(other.Open(dir_, name), 0);
+                        const bool taken = other.TryLock();
+                        if (taken) other.Unlock();
+                        return taken;
+                      })
+        .get();
   }
 };
 

@@ -8,6 +8,8 @@
 //   create SIZE NAME | open rw|ro|cow NAME | write OFFSET TEXT | read OFFSET LEN
 //   register NAME | unregister | find NAME | raise NAME | close NAME
 //   exedir | exit
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include "platform/named_lock.h"
 #include "platform/runtime_dir.h"

@@ -1,7 +1,10 @@
 #include "platform/runtime_dir.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -32,26 +35,72 @@ TEST(RuntimeDir, OverrideIsUsedAsGivenAndCreatedPrivate) {
   EXPECT_EQ(EnsureRuntimeDir().error, 0);
 }
 
-TEST(RuntimeDir, FallsBackToXdgRuntimeDirThenTmp) {
+TEST(RuntimeDir, FallsBackToXdgRuntimeDir) {
   TempDir tmp;
   ScopedEnv env("VRX_RUNTIME_DIR", "", true);
-  {
-    ScopedEnv xdg("XDG_RUNTIME_DIR", tmp.Path());
-    const RuntimeDirResult r = EnsureRuntimeDir();
-    ASSERT_EQ(r.error, 0) << r.message;
-    EXPECT_EQ(r.path, tmp / "vrx-loader");
-    EXPECT_EQ(ModeOf(r.path), 0700u);
-  }
-  ScopedEnv xdg("XDG_RUNTIME_DIR", "", true);
-  const std::string shared = "/tmp/vrx-loader-" + std::to_string(geteuid());
-  struct stat st {};
-  const bool existed = lstat(shared.c_str(), &st) == 0;
+  ScopedEnv xdg("XDG_RUNTIME_DIR", tmp.Path());
   const RuntimeDirResult r = EnsureRuntimeDir();
-  EXPECT_EQ(r.path, shared);
-  if (r.error == 0) {
-    EXPECT_EQ(ModeOf(r.path), 0700u);
-    if (!existed) rmdir(shared.c_str());  // leave /tmp as it was
+  ASSERT_EQ(r.error, 0) << r.message;
+  EXPECT_EQ(r.path, tmp / "vrx-loader");
+  EXPECT_EQ(ModeOf(r.path), 0700u);
+}
+
+// Without XDG_RUNTIME_DIR the folder lives in the shared /tmp, where another
+// user may have put something under our name first. The checks run in a
+// child with a /tmp of its own (a private mount namespace), so the real /tmp
+// is never touched.
+TEST(RuntimeDir, TmpFallbackRefusesWhatOthersPutThere) {
+  ScopedEnv env("VRX_RUNTIME_DIR", "", true);
+  ScopedEnv xdg("XDG_RUNTIME_DIR", "", true);
+  const std::string path = "/tmp/vrx-loader-" + std::to_string(geteuid());
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(out[0]);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+      _exit(77);
+    std::string report;
+    auto check = [&](const char* what) {
+      const RuntimeDirResult r = EnsureRuntimeDir();
+      struct stat st {};
+      const bool ok = r.error == 0 && lstat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == 0700;
+      report += std::string(what) + "=" + (ok ? "ok" : "refused") +
+                (r.path == path ? "" : "(path " + r.path + ")") + ";";
+    };
+    check("fresh");
+    check("again");
+    rmdir(path.c_str());
+    mkdir(path.c_str(), 0700);
+    if (chown(path.c_str(), 65534, 65534) != 0) _exit(78);
+    check("squatter");
+    rmdir(path.c_str());
+    mkdir(path.c_str(), 0777);
+    chmod(path.c_str(), 0777);
+    check("open");
+    rmdir(path.c_str());
+    mkdir("/tmp/bait", 0700);
+    symlink("/tmp/bait", path.c_str());
+    check("symlink");
+    if (write(out[1], report.data(), report.size()) < 0) _exit(79);
+    _exit(0);
   }
+  close(out[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "needs root to hand a folder to another user";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(report, "fresh=ok;again=ok;squatter=refused;open=refused;symlink=refused;");
 }
 
 // Every folder that someone else could read, enter or redirect is refused,
@@ -62,9 +111,21 @@ TEST(RuntimeDir, UnsafeFoldersAreRefused) {
     void (*make)(const std::string& path, const std::string& base);
   };
   const Case cases[] = {
-      {"group may enter", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0750); chmod(p.c_str(), 0750); }},
-      {"others may enter", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0701); chmod(p.c_str(), 0701); }},
-      {"world writable", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0777); chmod(p.c_str(), 01777); }},
+      {"group may enter",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0750);
+         chmod(p.c_str(), 0750);
+       }},
+      {"others may enter",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0701);
+         chmod(p.c_str(), 0701);
+       }},
+      {"world writable",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0777);
+         chmod(p.c_str(), 01777);
+       }},
       {"symlink to a private folder",
        [](const std::string& p, const std::string& base) {
          const std::string real = base + "/real";
@@ -75,7 +136,8 @@ TEST(RuntimeDir, UnsafeFoldersAreRefused) {
        [](const std::string& p, const std::string& base) {
          ASSERT_EQ(symlink((base + "/nowhere").c_str(), p.c_str()), 0);
        }},
-      {"a regular file", [](const std::string& p, const std::string&) { test::WriteFileBytes(p, "x"); }},
+      {"a regular file",
+       [](const std::string& p, const std::string&) { test::WriteFileBytes(p, "x"); }},
       {"owned by another user",
        [](const std::string& p, const std::string&) {
          mkdir(p.c_str(), 0700);

@@ -37,10 +37,11 @@ TEST(SystemInfo, PrimaryLanguageFollowsTheCLibraryOrder) {
       {"", "", "zh_HK", 0x04},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " / " + (c.lcMessages ? c.lcMessages : "-") +
-                 " / " + (c.lang ? c.lang : "-"));
+    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " / " +
+                 (c.lcMessages ? c.lcMessages : "-") + " / " + (c.lang ? c.lang : "-"));
     test::ScopedEnv all("LC_ALL", c.lcAll ? c.lcAll : "", c.lcAll == nullptr);
-    test::ScopedEnv messages("LC_MESSAGES", c.lcMessages ? c.lcMessages : "", c.lcMessages == nullptr);
+    test::ScopedEnv messages("LC_MESSAGES", c.lcMessages ? c.lcMessages : "",
+                             c.lcMessages == nullptr);
     test::ScopedEnv lang("LANG", c.lang ? c.lang : "", c.lang == nullptr);
     EXPECT_EQ(SystemPrimaryLanguage(), c.expected);
   }
@@ -56,7 +57,8 @@ TEST(SystemInfo, ExecutableDirIsTheFolderOfTheRunningProgram) {
   bool found = false;
   for (const auto& entry : fs::directory_iterator(dir)) {
     struct stat st {};
-    if (stat(entry.path().c_str(), &st) == 0 && st.st_dev == self.st_dev && st.st_ino == self.st_ino)
+    if (stat(entry.path().c_str(), &st) == 0 && st.st_dev == self.st_dev &&
+        st.st_ino == self.st_ino)
       found = true;
   }
   EXPECT_TRUE(found) << dir;

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -72,7 +72,8 @@ class Inbox {
 TEST_F(WindowRegistryTest, AnotherProcessIsFoundRaisedAndClosed) {
   test::Peer peer;
   ASSERT_EQ(peer.Ask("register VRX loader1"), "registered");
-  EXPECT_EQ(SocketsOf("VRX loader1"), std::vector<std::string>{std::to_string(peer.Pid()) + ".sock"});
+  EXPECT_EQ(SocketsOf("VRX loader1"),
+            std::vector<std::string>{std::to_string(peer.Pid()) + ".sock"});
 
   EXPECT_TRUE(window_registry::Find(dir_, "VRX loader1"));
   EXPECT_FALSE(window_registry::Find(dir_, "VRX loader2"));
@@ -180,7 +181,8 @@ TEST_F(WindowRegistryTest, BadClientsAreAnsweredWithNothing) {
   Inbox inbox;
   WindowRegistration window;
   ASSERT_EQ(window.Register(dir_, "W", inbox.Handler()), 0);
-  const std::string path = RuntimePath(dir_ + "/win", "W", "") + "/" + std::to_string(getpid()) + ".sock";
+  const std::string path =
+      RuntimePath(dir_ + "/win", "W", "") + "/" + std::to_string(getpid()) + ".sock";
 
   auto connectRaw = [&] {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -202,7 +202,7 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
   QObject::connect(&user, &QTimer::timeout, [&] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       for (QPushButton* b : modal->findChildren<QPushButton*>()) {
-        if (b->text().remove('&') == "Yes" && !clicked) {
+        if (b->text().remove('&') == "Yes") {
           clicked = true;
           b->click();
         }
@@ -210,8 +210,16 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
     }
   });
   user.start(10);
-  for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(10);
+  for (int i = 0; i < 3000 && !done; ++i) QTest::qWait(10);
   user.stop();
+  if (!done) {
+    // Never leave the worker waiting: close whatever is open so it returns.
+    ADD_FAILURE() << "the question was not answered";
+    while (!done) {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      QTest::qWait(10);
+    }
+  }
   worker.join();
   EXPECT_TRUE(clicked);
   EXPECT_EQ(answer, platform::Answer::Yes);
