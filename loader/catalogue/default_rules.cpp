@@ -1,0 +1,71 @@
+#include "loader/catalogue/default_rules.h"
+
+#include <string>
+
+namespace vrx::catalogue {
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool RegisterIs(std::string_view text, int reg) {
+  if (!AllDigits(text) || text.size() > 9) return false;
+  return std::stoi(std::string(text)) == reg;
+}
+
+// "head*tail" against the register's decimal digits.
+bool DigitPatternMatches(std::string_view pattern, int position, int reg) {
+  std::size_t star = pattern.find('*');
+  std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+  if ((!head.empty() && !AllDigits(head)) || (!tail.empty() && !AllDigits(tail))) return false;
+  const std::string digits = std::to_string(reg);
+  if (digits.size() != head.size() + 1 + tail.size()) return false;
+  if (digits.compare(0, head.size(), head) != 0) return false;
+  if (digits.compare(head.size() + 1, tail.size(), tail) != 0) return false;
+  if (digits.size() >= 2) {
+    const char second = digits[1];
+    if ((second == '1' || second == '2') && position != 6) return false;
+    if ((second == '3' || second == '4') && position != 7) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RuleApplies(const ParaDef& def, int r, std::string_view modelCode, int reg) {
+  if (r < 0 || r >= kRules) return false;
+  if (def.ruleCondOverlong & (1u << r)) return false;
+  std::string_view cond = def.ruleCond[r];
+  if (cond.empty()) return r == 0;
+  if (cond.size() > 25) return false;
+  if (cond.substr(0, 3) == "**/") return RegisterIs(cond.substr(3), reg);
+
+  std::size_t digits = 0;
+  while (digits < cond.size() && cond[digits] >= '0' && cond[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 2 || digits >= cond.size()) return false;
+  const int position = std::stoi(std::string(cond.substr(0, digits)));
+  if (position < 1 || position > 25) return false;
+  const char c = cond[digits];
+  if (static_cast<std::size_t>(position) > modelCode.size() || modelCode[position - 1] != c)
+    return false;
+  std::string_view rest = cond.substr(digits + 1);
+  if (rest.empty()) return true;
+  if (rest.front() != '/') return false;
+  rest.remove_prefix(1);
+  if ((position == 6 || position == 7) && rest.find('*') != std::string_view::npos)
+    return DigitPatternMatches(rest, position, reg);
+  return RegisterIs(rest, reg);
+}
+
+int FindApplyingRule(const ParaDef& def, std::string_view modelCode, int reg) {
+  for (int r = 0; r < kRules; ++r)
+    if (RuleApplies(def, r, modelCode, reg)) return r;
+  return -1;
+}
+
+}  // namespace vrx::catalogue

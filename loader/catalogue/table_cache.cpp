@@ -1,0 +1,59 @@
+#include "loader/catalogue/table_cache.h"
+
+#include <sys/stat.h>
+
+#include "loader/catalogue/file_map.h"
+
+namespace vrx::catalogue {
+
+TableFile::TableFile(std::string bytes) : bytes_(std::move(bytes)) {
+  text_ = bytes_;
+  std::size_t nul = text_.find('\0');
+  if (nul != std::string_view::npos) text_ = text_.substr(0, nul);
+}
+
+std::size_t TableFile::FindKeyField(std::string_view key) const {
+  if (key.find(',') != std::string_view::npos) return std::string_view::npos;
+  std::call_once(indexed_, [this] {
+    std::size_t comma = text_.find(',');
+    while (comma != std::string_view::npos) {
+      std::size_t next = text_.find(',', comma + 1);
+      if (next == std::string_view::npos) break;
+      index_.emplace(text_.substr(comma + 1, next - comma - 1), comma);  // keeps the first
+      comma = next;
+    }
+  });
+  auto it = index_.find(key);
+  return it == index_.end() ? std::string_view::npos : it->second;
+}
+
+std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(path);
+    return nullptr;
+  }
+  const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(path);
+    if (it != entries_.end() && it->second.size == st.st_size && it->second.mtimeNs == mtimeNs &&
+        it->second.inode == st.st_ino)
+      return it->second.file;
+  }
+  MappedFile mapped;
+  if (MapFileReadOnly(path, mapped) != 0) return nullptr;
+  auto file = std::make_shared<const TableFile>(std::string(mapped.View()));
+  std::lock_guard lock(mutex_);
+  entries_[path] = Entry{file, static_cast<long long>(st.st_size), mtimeNs,
+                         static_cast<unsigned long long>(st.st_ino)};
+  return file;
+}
+
+void TableCache::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace vrx::catalogue

@@ -1,0 +1,55 @@
+#pragma once
+// Table files read once and kept while they stay unchanged on disk.
+//
+// A lookup of a parameter searches the whole definition file for
+// "," + id + "," and takes the first occurrence. A field between two commas
+// is exactly such a match, so an index of the first position of every field
+// gives the same answer as the search, without reading the file again for
+// every row of a sheet. A file that changed (size, time or inode) is read anew.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vrx::catalogue {
+
+class TableFile {
+ public:
+  explicit TableFile(std::string bytes);
+
+  // The text up to its first NUL byte (tables are scanned as one C text).
+  std::string_view Text() const { return text_; }
+  // Position of the first "," + key + "," in the text, or npos. Keys with a
+  // comma in them are never found.
+  std::size_t FindKeyField(std::string_view key) const;
+
+ private:
+  std::string bytes_;
+  std::string_view text_;
+  // First position of the comma in front of each field that has a comma on
+  // both sides; built on the first lookup.
+  mutable std::once_flag indexed_;
+  mutable std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+class TableCache {
+ public:
+  // The file, or null when it cannot be read.
+  std::shared_ptr<const TableFile> Get(const std::string& path);
+  void Clear();
+
+ private:
+  struct Entry {
+    std::shared_ptr<const TableFile> file;
+    long long size = -1;
+    long long mtimeNs = -1;
+    unsigned long long inode = 0;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+}  // namespace vrx::catalogue
