@@ -6,21 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "loader/shell/sync_objects.h"
 #include "platform/named_lock.h"
 #include "platform/window_registry.h"
 
 namespace vrx::shell {
 
 struct LoaderContext;
-
-// The process-wide synchronisation objects of the link and the trends.
-struct SyncObjects {
-  platform::NamedLock comHandle;   // "COM_HANDLE": every register transaction waits on this one
-  platform::NamedLock comHandle2;  // a second handle to the same lock
-  std::recursive_mutex trendSection;  // guards the trend feature's own records
-  platform::NamedLock mutexTrend;  // "MUTEX_TREND": always taken before "COM_HANDLE"
-  bool created = false;
-};
 
 inline constexpr const char* kComHandleName = "COM_HANDLE";
 inline constexpr const char* kMutexTrendName = "MUTEX_TREND";

@@ -7,6 +7,7 @@
 
 #include "loader/catalogue/text_table.h"
 #include "loader/shell/com_settings.h"
+#include "loader/shell/sync_objects.h"
 #include "loader/shell/view_flags.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
@@ -65,6 +66,9 @@ struct LoaderContext {
   std::atomic<int> transferBusy{0};
 
   Meter meter;
+  // "COM_HANDLE" (link) and "MUTEX_TREND" (trends), created with the main
+  // window's client area.
+  SyncObjects sync;
   platform::UserPort* port = nullptr;
   platform::Clock* clock = &platform::DefaultClock();
 

@@ -38,7 +38,7 @@ CMainFrame::~CMainFrame() {
   port_.onMeterPosition = nullptr;
   port_.onStatusText = nullptr;
   port_.SetParentWindow(nullptr);
-  DestroyFrame(ctx_, sync_, hooks_, instanceLock_, instanceMark_);
+  DestroyFrame(ctx_, ctx_.sync, hooks_, instanceLock_, instanceMark_);
   delete printer_;
 }
 
@@ -138,7 +138,7 @@ bool CMainFrame::CreateClient() {
   layout->insertWidget(0, splitter_, 1);
   if (splitter_->count() != 2) return false;
 
-  if (int e = CreateSyncObjects(ctx_, sync_, hooks_)) {
+  if (int e = CreateSyncObjects(ctx_, ctx_.sync, hooks_)) {
     port_.Message("The lock objects of the serial line cannot be created (" +
                       std::string(std::strerror(e)) + ") in " + ctx_.paths.runtimeDir + ".",
                   platform::Buttons::Ok, platform::Icon::Error);
@@ -162,6 +162,8 @@ void CMainFrame::MarkInstance() {
     }, Qt::QueuedConnection);
   });
 }
+
+SyncObjects& CMainFrame::Sync() { return ctx_.sync; }
 
 QAction* CMainFrame::Action(int command) const {
   auto it = actions_.find(command);

@@ -61,7 +61,7 @@ class CMainFrame : public QMainWindow {
   QSplitter* Splitter() const { return splitter_; }
   CTreeExp* Tree() const { return tree_; }
   CKalvoLDView* Sheet() const { return sheet_; }
-  SyncObjects& Sync() { return sync_; }
+  SyncObjects& Sync();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -103,7 +103,6 @@ class CMainFrame : public QMainWindow {
   FrameHooks hooks_;
   platform::NamedLock& instanceLock_;
   platform::WindowRegistration instanceMark_;
-  SyncObjects sync_;
   bool trendDialogOpen_[3] = {false, false, false};
   bool destroyed_ = false;
 
