@@ -1,6 +1,5 @@
 #include "loader/shell/com_settings.h"
 
-#include <climits>
 #include <map>
 
 #include "loader/catalogue/language_list.h"
@@ -13,20 +12,17 @@ namespace {
 struct Key {
   const char* name;
   int ComSettings::*field;
-  int min;
-  int max;
 };
 
-// Key, field and the range of values the program's tables accept.
 constexpr Key kKeys[] = {
-    {"Com_no", &ComSettings::comNo, 1, 8},
-    {"Bps", &ComSettings::baudIndex, 0, 9},
-    {"Party", &ComSettings::parityIndex, 0, 2},
-    {"Byte", &ComSettings::dataBitsIndex, 0, 1},
-    {"Stop", &ComSettings::stopBitsIndex, 0, 2},
-    {"Cmd_mode", &ComSettings::commandMode, 0, 1},
-    {"Language", &ComSettings::language, 0, catalogue::kLanguageCount - 1},
-    {"Debug_mode", &ComSettings::debugMode, INT_MIN, INT_MAX},
+    {"Com_no", &ComSettings::comNo},
+    {"Bps", &ComSettings::baudIndex},
+    {"Party", &ComSettings::parityIndex},
+    {"Byte", &ComSettings::dataBitsIndex},
+    {"Stop", &ComSettings::stopBitsIndex},
+    {"Cmd_mode", &ComSettings::commandMode},
+    {"Language", &ComSettings::language},
+    {"Debug_mode", &ComSettings::debugMode},
 };
 
 }  // namespace
@@ -37,10 +33,10 @@ int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
   if (direction == SettingsDirection::Load) {
     store.Reload();
     for (const Key& k : kKeys) {
-      int v = store.GetInt(kSettingsSection, k.name, defaults.*(k.field));
-      if (v < k.min || v > k.max) v = (k.field == &ComSettings::language) ? 0 : defaults.*(k.field);
-      settings.*(k.field) = v;
+      settings.*(k.field) = store.GetInt(kSettingsSection, k.name, defaults.*(k.field));
     }
+    // No folder exists for other values; the first language is the safe one.
+    if (settings.language < 0 || settings.language >= catalogue::kLanguageCount) settings.language = 0;
     languageFolder = catalogue::LanguageFolderName(settings.language);
     return 0;
   }

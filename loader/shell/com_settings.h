@@ -28,11 +28,11 @@ struct ComSettings {
 enum class SettingsDirection { Load, Save };
 
 // Loads (or saves) the eight settings and, on loading, sets languageFolder
-// from the language. Missing keys take the defaults. A stored value that is
-// not a number, or an index outside its table, takes the default as well:
-// the indexes select rows of fixed tables and must never reach past them.
-// A Language outside 0..4 becomes 0. Returns 0, or an errno value when saving
-// failed.
+// from the language. Missing keys, and values that are not numbers, take the
+// defaults. A Language outside 0..4 becomes 0. Other indexes are kept as
+// stored: the port layer gives each value outside its table a defined
+// meaning (a baud index outside 0..9 is 9600 bit/s, parity 3 and 4 are mark
+// and space). Returns 0, or an errno value when saving failed.
 int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
                      std::string& languageFolder, SettingsDirection direction);
 

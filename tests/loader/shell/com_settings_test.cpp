@@ -63,7 +63,7 @@ TEST(ComSettings, SavedValuesComeBackAndOnlineFlagIsNotWritten) {
   EXPECT_EQ(folder, "language2");
 }
 
-TEST(ComSettings, GarbageAndOutOfRangeValuesFallBack) {
+TEST(ComSettings, GarbageFallsBackAndLanguageIsClamped) {
   Fixture f;
   test::WriteFileBytes(f.store.FilePath(),
                        "[VRX_Support]\r\nCom_no=abc\r\nBps=42\r\nParty=-1\r\nByte=1\r\n"
@@ -72,8 +72,8 @@ TEST(ComSettings, GarbageAndOutOfRangeValuesFallBack) {
   std::string folder;
   LoadSaveSettings(f.store, s, folder, SettingsDirection::Load);
   EXPECT_EQ(s.comNo, 1);          // not a number
-  EXPECT_EQ(s.baudIndex, 3);      // past the baud table
-  EXPECT_EQ(s.parityIndex, 0);    // before the parity table
+  EXPECT_EQ(s.baudIndex, 42);     // the port layer maps it to 9600 bit/s
+  EXPECT_EQ(s.parityIndex, -1);
   EXPECT_EQ(s.dataBitsIndex, 1);
   EXPECT_EQ(s.stopBitsIndex, 0);  // trailing garbage
   EXPECT_EQ(s.commandMode, 1);
