@@ -10,6 +10,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/file_map.h"
 #include "loader/catalogue/language_list.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 #include "tests/support/test_env.h"
 
@@ -142,6 +143,23 @@ TEST_P(DeliveredCatalogue, RowsAreSoundAndEveryTypeIsUsed) {
   EXPECT_TRUE(channelLimits);
   EXPECT_TRUE(twoLoop);
   EXPECT_TRUE(newerVersion);
+}
+
+TEST_P(DeliveredCatalogue, FactoryDefaultsFillADefaultStation) {
+  cat->LoadForClassification(0, texts);
+  auto store = std::make_unique<StationStore>(cat->versionTable);
+  const std::string model = cat->pilcDefaultNames[0].data();
+  ASSERT_EQ(model.size() >= 4 ? model[3] : ' ', 'A') << model;
+  store->stationExists[1] = 1;
+  store->Record(1).SetModelCode(model);
+  EXPECT_EQ(ApplyFactoryDefaults(*store, *cat, sheet_kind::Control), kTableOk);
+  // The input range of every loop gets a default, and it is a range.
+  for (int ch = 0; ch < kChannels; ++ch) {
+    std::uint16_t high = 0, low = 0;
+    store->ReadValue(1, cat->specialRegs.Reg(SpecialRegs::RangeHigh, ch), high);
+    store->ReadValue(1, cat->specialRegs.Reg(SpecialRegs::RangeLow, ch), low);
+    EXPECT_GT(static_cast<std::int16_t>(high), static_cast<std::int16_t>(low)) << "channel " << ch;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DeliveredCatalogue, ::testing::Values(0, 1));
