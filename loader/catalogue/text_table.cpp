@@ -88,8 +88,8 @@ int TextTable::LoadTextTable(const Source& source) {
       UnmapFile(file);
       // Trend reads its texts from this copy; a failure here costs Trend its
       // texts, never ours.
-      platform::WriteFileAtomically(source.workDir + "/" + kTrendCopy, bytes);
-      if (!source.runtimeDir.empty())
+      if (source.publish) platform::WriteFileAtomically(source.workDir + "/" + kTrendCopy, bytes);
+      if (source.publish && !source.runtimeDir.empty())
         platform::SharedBlock::Publish(source.runtimeDir, kSharedName, bytes.data(), bytes.size());
     }
   } else if (!source.runtimeDir.empty()) {

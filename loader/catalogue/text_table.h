@@ -17,6 +17,9 @@ class TextTable {
     std::string workDir;      // where the first copy writes NameStringTBL_trd.csv
     std::string runtimeDir;   // where the shared copy of the table lives; may be empty
     bool firstInstance = true;
+    // A tool that only reads the table of its folder: no Trend copy, no
+    // shared copy for later program copies.
+    bool publish = true;
   };
 
   // Loads the table. The first copy of the program reads the language
