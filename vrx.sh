@@ -11,7 +11,7 @@ BUILD=${VRX_BUILD_DIR:-$ROOT/build}
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth socat)
+          xvfb xauth socat python3-pymodbus mbpoll)
 
 install_missing() {
   local missing=()

@@ -58,7 +58,7 @@ const char* DefinitionName(int kind, int classification, int favoriteSubKind) {
 
 void CopyCut(char* dst, std::size_t capacity, std::string_view src) {
   std::size_t n = std::min(src.size(), capacity - 1);
-  std::memcpy(dst, src.data(), n);
+  if (n > 0) std::memcpy(dst, src.data(), n);
   dst[n] = '\0';
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "loader/catalogue/text_table.h"
+#include "loader/link/link_state.h"
 #include "loader/shell/com_settings.h"
 #include "loader/shell/sync_objects.h"
 #include "loader/shell/view_flags.h"
@@ -64,6 +65,8 @@ struct LoaderContext {
 
   // Set while an upload or download runs.
   std::atomic<int> transferBusy{0};
+  // The device link: PortHandle and the transfer words.
+  link::LinkState link;
 
   Meter meter;
   // "COM_HANDLE" (link) and "MUTEX_TREND" (trends), created with the main

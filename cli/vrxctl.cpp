@@ -1,0 +1,285 @@
+// vrxctl: the loader's core from the command line.
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console_user_port.h"
+#include "common/codepage.h"
+#include "loader/catalogue/language_list.h"
+#include "loader/link/link.h"
+#include "loader/shell/loader_context.h"
+#include "loader/shell/working_folder.h"
+#include "platform/runtime_dir.h"
+#include "platform/system_info.h"
+
+namespace {
+
+using vrx::shell::LoaderContext;
+
+const char kUsage[] =
+    "Usage: vrxctl [options] COMMAND [arguments]\n"
+    "\n"
+    "Commands:\n"
+    "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
+    "                                  prints one line per register: REGISTER VALUE\n"
+    "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
+    "\n"
+    "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
+    "VALUE is a decimal number -32768..65535 or hexadecimal with 0x.\n"
+    "\n"
+    "Options (before or after the command):\n"
+    "  --port DEVICE        serial device (/dev/ttyUSB0, a pty) or comN for the device\n"
+    "                       COM number N maps to; default: the settings' COM number\n"
+    "  --baud BPS           2400 4800 9600 19200 38400 57600 115200 230400 460800 921600\n"
+    "  --parity P           none, odd or even\n"
+    "  --data-bits N        7 or 8\n"
+    "  --stop-bits N        1, 1.5 or 2\n"
+    "  --gateway            wrap every request in the gateway frame (special command mode)\n"
+    "  --classification C   0 controller system, 1 Com, 2 ProfCom, 3 EthCom (station 1\n"
+    "                       then answers as address 128)\n"
+    "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log)\n"
+    "  --language N         read the tables of folder languageN (1..5)\n"
+    "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
+    "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
+    "                       else No)\n"
+    "  --help               this text\n"
+    "\n"
+    "Line settings not given come from the loader's settings. vrxctl takes the same\n"
+    "line lock as the loader, so it can run beside one.\n"
+    "Exit status: 0 success, 1 the line or the module failed, 2 wrong command line.\n";
+
+int Usage(const std::string& error) {
+  std::cerr << "vrxctl: " << error << "\n(vrxctl --help lists the commands and options)\n";
+  return 2;
+}
+
+std::optional<long> Number(const std::string& s, long min, long max) {
+  if (s.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  long v = std::strtol(s.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+  if (errno || *end != '\0' || v < min || v > max) return std::nullopt;
+  return v;
+}
+
+struct Options {
+  std::string port, baud, parity, dataBits, stopBits, workdir;
+  bool gateway = false, debug = false;
+  std::optional<int> classification, language;
+  vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
+  std::vector<std::string> words;  // the command and its arguments
+};
+
+int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    std::string value;
+    auto take = [&](const char* name, std::string& out) {
+      std::string n = name;
+      if (a == n) {
+        if (i + 1 >= argc) {
+          error = n + " needs a value";
+          return true;
+        }
+        out = argv[++i];
+        return true;
+      }
+      if (a.rfind(n + "=", 0) == 0) {
+        out = a.substr(n.size() + 1);
+        return true;
+      }
+      return false;
+    };
+    std::string cls, lang;
+    if (a == "--help" || a == "-h") return 1;
+    if (take("--port", o.port) || take("--baud", o.baud) || take("--parity", o.parity) ||
+        take("--data-bits", o.dataBits) || take("--stop-bits", o.stopBits) ||
+        take("--workdir", o.workdir)) {
+    } else if (take("--classification", cls)) {
+      auto c = Number(cls, 0, 3);
+      if (!c) error = "--classification takes 0..3";
+      else o.classification = static_cast<int>(*c);
+    } else if (take("--language", lang)) {
+      auto n = Number(lang, 1, vrx::catalogue::kLanguageCount);
+      if (!n) error = "--language takes 1..5";
+      else o.language = static_cast<int>(*n) - 1;
+    } else if (a == "--gateway") {
+      o.gateway = true;
+    } else if (a == "--debug") {
+      o.debug = true;
+    } else if (a == "--yes") {
+      o.policy = vrx::cli::ConsoleUserPort::Policy::Yes;
+    } else if (a == "--no") {
+      o.policy = vrx::cli::ConsoleUserPort::Policy::No;
+    } else if (a.size() > 1 && a[0] == '-' && !Number(a, -32768, 65535)) {
+      error = "unknown option " + a;
+    } else {
+      o.words.push_back(a);
+    }
+    if (!error.empty()) return -1;
+  }
+  return 0;
+}
+
+// Applies the line options over the stored settings.
+bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) {
+  auto& s = ctx.comSettings;
+  if (!o.baud.empty()) {
+    static const std::map<std::string, int> kBaud = {
+        {"2400", 0}, {"4800", 1}, {"9600", 2}, {"19200", 3}, {"38400", 4},
+        {"57600", 5}, {"115200", 6}, {"230400", 7}, {"460800", 8}, {"921600", 9}};
+    auto it = kBaud.find(o.baud);
+    if (it == kBaud.end()) return error = "--baud: no such rate " + o.baud, false;
+    s.baudIndex = it->second;
+  }
+  if (!o.parity.empty()) {
+    static const std::map<std::string, int> kParity = {{"none", 0}, {"odd", 1}, {"even", 2}};
+    auto it = kParity.find(o.parity);
+    if (it == kParity.end()) return error = "--parity takes none, odd or even", false;
+    s.parityIndex = it->second;
+  }
+  if (!o.dataBits.empty()) {
+    if (o.dataBits != "7" && o.dataBits != "8") return error = "--data-bits takes 7 or 8", false;
+    s.dataBitsIndex = o.dataBits == "7" ? 0 : 1;
+  }
+  if (!o.stopBits.empty()) {
+    static const std::map<std::string, int> kStop = {{"1", 0}, {"1.5", 1}, {"2", 2}};
+    auto it = kStop.find(o.stopBits);
+    if (it == kStop.end()) return error = "--stop-bits takes 1, 1.5 or 2", false;
+    s.stopBitsIndex = it->second;
+  }
+  if (o.gateway) s.commandMode = 1;
+  if (o.debug) s.debugMode = 1;
+  if (o.classification) ctx.classification = *o.classification;
+  if (!o.port.empty()) {
+    if (o.port.size() > 3 && o.port.compare(0, 3, "com") == 0) {
+      auto n = Number(o.port.substr(3), 1, 255);
+      if (!n) return error = "--port comN needs a number", false;
+      s.comNo = static_cast<int>(*n);
+    } else {
+      ctx.portOverride = o.port;
+    }
+  }
+  return true;
+}
+
+int Failed(int code, const std::string& what) {
+  std::cerr << "vrxctl: " << what << " failed: result " << code << ": "
+            << vrx::link::LinkResultText(code) << "\n";
+  return 1;
+}
+
+int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
+  if (w.size() < 3 || w.size() > 4) return Usage("read needs STATION REGISTER [COUNT]");
+  auto station = Number(w[1], 1, 32);
+  auto reg = Number(w[2], 30001, 49999);
+  auto count = w.size() == 4 ? Number(w[3], 1, 1000) : std::optional<long>(1);
+  if (!station) return Usage("STATION must be 1..32");
+  if (!reg) return Usage("REGISTER must be 30001..49999");
+  if (!count || *reg + *count - 1 > 49999) return Usage("COUNT must be 1..1000 and stay within the registers");
+  std::vector<std::uint16_t> values(static_cast<std::size_t>(*count));
+  vrx::link::ComHandleGuard lock(ctx);
+  for (long done = 0; done < *count;) {
+    const long n = std::min<long>(16, *count - done);
+    const int r = vrx::link::LinkRead(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
+                                      std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
+                                      static_cast<int>(*reg + done));
+    if (r != 0) return Failed(r, "reading register " + std::to_string(*reg + done));
+    done += n;
+  }
+  for (long i = 0; i < *count; ++i) std::printf("%ld %u\n", *reg + i, values[static_cast<std::size_t>(i)]);
+  return 0;
+}
+
+int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
+  if (w.size() < 4) return Usage("write needs STATION REGISTER VALUE...");
+  auto station = Number(w[1], 1, 32);
+  auto reg = Number(w[2], 40001, 49999);
+  if (!station) return Usage("STATION must be 1..32");
+  if (!reg) return Usage("REGISTER must be a holding register 40001..49999");
+  std::vector<std::uint16_t> values;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    auto v = Number(w[i], -32768, 65535);
+    if (!v) return Usage("VALUE " + w[i] + " is not a 16-bit number");
+    values.push_back(static_cast<std::uint16_t>(*v));
+  }
+  if (*reg + static_cast<long>(values.size()) - 1 > 49999) return Usage("the values run past register 49999");
+  vrx::link::ComHandleGuard lock(ctx);
+  for (std::size_t done = 0; done < values.size();) {
+    const std::size_t n = std::min<std::size_t>(16, values.size() - done);
+    const int r = vrx::link::LinkWrite(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
+                                       std::span<const std::uint16_t>(values.data() + done, n),
+                                       static_cast<int>(*reg + static_cast<long>(done)));
+    if (r != 0) return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
+    done += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::string error;
+  int p = ParseOptions(argc, argv, o, error);
+  if (p == 1) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (p < 0) return Usage(error);
+  if (o.words.empty()) return Usage("no command given");
+
+  auto ctx = std::make_unique<LoaderContext>();
+  vrx::cli::ConsoleUserPort port(o.policy);
+  ctx->port = &port;
+  auto rt = vrx::platform::EnsureRuntimeDir();
+  if (rt.error) {
+    std::cerr << "vrxctl: " << rt.message << "\n";
+    return 1;
+  }
+  ctx->paths.runtimeDir = rt.path;
+  ctx->paths.binDir = vrx::platform::ExecutableDir();
+  ctx->paths.shareDir = vrx::shell::InstalledShareDir(ctx->paths.binDir);
+  std::error_code ec;
+  ctx->paths.workDir = vrx::shell::ChooseWorkingFolder(o.workdir, std::filesystem::current_path(ec).string());
+  auto wf = vrx::shell::PrepareWorkingFolder(ctx->paths.workDir, ctx->paths.shareDir);
+  if (wf.error) {
+    std::cerr << "vrxctl: " << wf.message << "\n";
+    return 1;
+  }
+  ctx->settingsStore = std::make_unique<vrx::platform::SettingsStore>(vrx::shell::kOrganisation,
+                                                                      vrx::shell::kAppName);
+  vrx::shell::LoadSettings(*ctx);
+  if (o.language) {
+    ctx->comSettings.language = *o.language;
+    ctx->languageFolder = vrx::catalogue::LanguageFolderName(*o.language);
+  }
+  // The tool reads the table of its folder itself and publishes nothing for
+  // the program's copies.
+  vrx::catalogue::TextTable::Source texts;
+  texts.languageDir = ctx->LanguageDir();
+  texts.workDir = ctx->paths.workDir;
+  texts.publish = false;
+  ctx->textTable.LoadTextTable(texts);
+  port.SetCodePage(vrx::CodePageOfLanguage(ctx->comSettings.language));
+  if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
+  ctx->onlineFlag = 1;  // every command talks to the modules
+  if (int e = vrx::link::OpenComHandle(*ctx)) {
+    std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";
+    return 1;
+  }
+
+  const std::string& command = o.words[0];
+  if (command == "read") return Read(*ctx, o.words);
+  if (command == "write") return Write(*ctx, o.words);
+  return Usage("unknown command " + command);
+}

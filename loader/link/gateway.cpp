@@ -1,0 +1,142 @@
+#include "loader/link/gateway.h"
+
+#include <algorithm>
+#include <array>
+
+#include "loader/link/link_result.h"
+#include "loader/link/modbus_rtu.h"
+#include "loader/link/serial_port.h"
+
+namespace vrx::link {
+
+namespace {
+
+// The shortest reply frame holds the status byte and the checksum.
+constexpr std::size_t kMinReplyLength = 2;
+// The header of a request keeps the station (plus 15) in one byte.
+constexpr int kMaxGatewayStation = 255 - 15;
+
+std::uint8_t Sum8(const std::uint8_t* bytes, std::size_t count) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
+  return static_cast<std::uint8_t>(sum);
+}
+
+}  // namespace
+
+std::size_t ReceiveGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> buffer,
+                                int tries) {
+  if (handle == nullptr || buffer.size() < 3) return 0;
+  int misses = 0;
+  for (;;) {
+    std::uint8_t byte = 0;
+    if (handle->Read(&byte, 1, ReadTimeoutMs(1)) == 1 && byte == kGatewayStart) break;
+    if (++misses >= tries) return 0;
+  }
+  buffer[0] = kGatewayStart;
+  // A length that is not there whole is no length.
+  if (handle->Read(&buffer[1], 2, ReadTimeoutMs(2)) != 2) return 0;
+  const std::size_t announced = buffer[1] | (static_cast<std::size_t>(buffer[2]) << 8);
+  // Never past the buffer; and a frame without status and checksum is none.
+  if (announced < kMinReplyLength || 3 + announced > buffer.size()) return 0;
+  std::size_t count = 3;
+  misses = 0;
+  while (count < 3 + announced) {
+    if (handle->Read(&buffer[count], 1, ReadTimeoutMs(1)) == 1) {
+      ++count;
+      misses = 0;
+    } else if (++misses >= tries) {
+      break;
+    }
+  }
+  return count;
+}
+
+int ReceiveGatewayReply(platform::SerialDevice* handle, std::span<std::uint8_t> buffer,
+                        std::size_t& length) {
+  length = 0;
+  const std::size_t n = ReceiveGatewayFrame(handle, buffer, kGatewayTries);
+  if (n == 0) return -2;
+  const std::size_t announced = buffer[1] | (static_cast<std::size_t>(buffer[2]) << 8);
+  if (n != 3 + announced) return -3;
+  if (static_cast<std::uint8_t>(Sum8(&buffer[1], n - 2) + buffer[n - 1]) != 0) return -3;
+  length = n;
+  return 0;
+}
+
+int SendGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> frame,
+                     std::size_t length, std::span<std::uint8_t> reply, std::size_t& replyLength) {
+  replyLength = 0;
+  if (length < 3 || length > frame.size()) return kPortNotOpen;
+  frame[length - 1] = static_cast<std::uint8_t>(-Sum8(&frame[1], length - 2));
+  if (handle == nullptr) return kPortNotOpen;
+  // Only a frame that went out whole can be answered.
+  if (handle->Write(frame.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
+    return kPortNotOpen;
+  // Stale request bytes must never be read as reply fields.
+  std::fill(reply.begin(), reply.end(), std::uint8_t{0});
+  return ReceiveGatewayReply(handle, reply, replyLength) < 0 ? kGatewayNoReply : kLinkOk;
+}
+
+int CheckEmbeddedReply(int writeFlag, int station, int function,
+                       std::span<const std::uint8_t> reply, int byteCount,
+                       std::span<std::uint16_t> values) {
+  if (reply.size() < 3) return kGatewayNoReply;
+  if (reply[0] != station || (reply[1] & 0x7F) != function) return kReplyOtherAddress;
+  if (reply[1] & 0x80) return ExceptionResult(reply[2]);
+  if (writeFlag) return kLinkOk;
+  // The registers must be the ones asked for and lie inside the frame.
+  if (reply[2] != byteCount) return kByteCountWrong;
+  if (reply.size() < 3 + static_cast<std::size_t>(byteCount)) return kGatewayNoReply;
+  const int count = byteCount / 2;
+  if (values.size() < static_cast<std::size_t>(count)) return kRequestInvalid;
+  for (int i = 0; i < count; ++i)
+    values[i] = static_cast<std::uint16_t>((reply[3 + 2 * i] << 8) | reply[4 + 2 * i]);
+  return kLinkOk;
+}
+
+int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, int byteCount,
+                    std::span<std::uint16_t> values, int firstRegister) {
+  if (byteCount == 0) return kLinkOk;
+  const int maxRegisters = writeFlag ? kMaxWriteRegisters : kMaxReadRegisters;
+  if (station < kMinStation || station > kMaxGatewayStation || byteCount < 0 ||
+      byteCount % 2 != 0 || byteCount / 2 > maxRegisters ||
+      values.size() < static_cast<std::size_t>(byteCount / 2))
+    return kRequestInvalid;
+  const int count = byteCount / 2;
+
+  std::array<std::uint8_t, kGatewayFrameSize> frame{};
+  const std::span<std::uint8_t> modbus(frame.data() + kGatewayHeaderSize,
+                                       frame.size() - kGatewayHeaderSize - 1);
+  const std::size_t n = writeFlag ? BuildWriteRequest(station, firstRegister, count, values, modbus)
+                                  : BuildReadRequest(station, firstRegister, count, modbus);
+  if (n == 0) return kRequestInvalid;
+  const int function = modbus[1];
+
+  frame[0] = kGatewayStart;
+  frame[1] = static_cast<std::uint8_t>(n + 17);
+  frame[2] = static_cast<std::uint8_t>((n + 17) >> 8);
+  frame[3] = 0xFF;
+  frame[4] = 0x7B;
+  frame[5] = static_cast<std::uint8_t>(station + 15);
+  frame[6] = 0x00;
+  frame[7] = 0x11;
+  // 8..15 stay 0.
+  frame[16] = 0x01;
+  frame[17] = static_cast<std::uint8_t>(n);
+  frame[18] = static_cast<std::uint8_t>(n >> 8);
+
+  std::size_t replyLength = 0;
+  const int rc = SendGatewayFrame(handle, frame, n + 20, frame, replyLength);
+  if (rc != kLinkOk) return rc;
+  if (frame[3] != 0) return frame[3];
+  // The embedded reply runs from offset 19 up to the checksum.
+  const std::size_t embedded =
+      replyLength > kGatewayHeaderSize + 1 ? replyLength - kGatewayHeaderSize - 1 : 0;
+  return CheckEmbeddedReply(
+      writeFlag, station, function,
+      std::span<const std::uint8_t>(frame.data() + kGatewayHeaderSize, embedded), byteCount,
+      values);
+}
+
+}  // namespace vrx::link

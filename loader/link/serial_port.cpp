@@ -1,0 +1,114 @@
+#include "loader/link/serial_port.h"
+
+#include <cerrno>
+
+#include "loader/shell/loader_context.h"
+
+namespace vrx::link {
+
+int BaudRateOf(int baudIndex) {
+  static constexpr int kRates[] = {2400,  4800,   9600,   19200,  38400,
+                                   57600, 115200, 230400, 460800, 921600};
+  if (baudIndex < 0 || baudIndex > 9) return 9600;
+  return kRates[baudIndex];
+}
+
+std::optional<platform::Parity> ParityOf(int parityIndex) {
+  switch (parityIndex) {
+    case 0: return platform::Parity::None;
+    case 1: return platform::Parity::Odd;
+    case 2: return platform::Parity::Even;
+    // Stored values beyond the dialog's three are platform parity codes.
+    case 3: return platform::Parity::Mark;
+    case 4: return platform::Parity::Space;
+    default: return std::nullopt;
+  }
+}
+
+int DataBitsOf(int dataBitsIndex) {
+  return dataBitsIndex == 0 ? 7 : 8;
+}
+
+platform::StopBits StopBitsOf(int stopBitsIndex) {
+  switch (stopBitsIndex) {
+    case 1: return platform::StopBits::OnePointFive;
+    case 2: return platform::StopBits::Two;
+    default: return platform::StopBits::One;
+  }
+}
+
+std::string PortDevicePath(const shell::LoaderContext& ctx, int comNo,
+                           const platform::SerialPortScan& scan) {
+  if (!ctx.portOverride.empty()) return ctx.portOverride;
+  // The port name is "COM" and one digit.
+  if (comNo < 1 || comNo > 9) return {};
+  if (ctx.settingsStore) {
+    auto configured = ctx.settingsStore->GetString(shell::kSettingsSection,
+                                                   "Com_device_" + std::to_string(comNo));
+    if (configured && !configured->empty()) return *configured;
+  }
+  const auto ports = platform::ListSerialPorts(scan);
+  if (static_cast<std::size_t>(comNo) <= ports.size()) return ports[comNo - 1];
+  return "/dev/ttyS" + std::to_string(comNo - 1);
+}
+
+std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int portIndex,
+                                                 int baudIndex, int parityIndex, int dataBitsIndex,
+                                                 int stopBitsIndex) {
+  ctx.link.portError.clear();
+  const std::string path = PortDevicePath(ctx, portIndex + 1);
+  if (path.empty()) {
+    ctx.link.portError = "COM" + std::to_string(portIndex + 1) + ": no such port";
+    return nullptr;
+  }
+  const auto parity = ParityOf(parityIndex);
+  if (!parity) {
+    ctx.link.portError =
+        path + ": parity setting " + std::to_string(parityIndex) + " is not supported";
+    return nullptr;
+  }
+  platform::SerialSettings settings;
+  settings.baudRate = BaudRateOf(baudIndex);
+  settings.parity = *parity;
+  settings.dataBits = DataBitsOf(dataBitsIndex);
+  settings.stopBits = StopBitsOf(stopBitsIndex);
+
+  std::unique_ptr<platform::SerialDevice> device =
+      ctx.link.makeDevice ? ctx.link.makeDevice()
+                          : std::make_unique<platform::TermiosSerialDevice>();
+  if (!device) {
+    ctx.link.portError = path + ": no device";
+    return nullptr;
+  }
+  if (device->Open(path, settings) != 0) {
+    ctx.link.portError = device->LastError();
+    return nullptr;
+  }
+  // A pty or an adapter without the line cannot raise DTR; it still works.
+  device->SetDtr(true);
+  return device;
+}
+
+void ClosePort(shell::LoaderContext& ctx) {
+  auto& handle = ctx.link.portHandle;
+  if (!handle) return;
+  handle->SetDtr(false);
+  handle->Close();
+  handle.reset();
+}
+
+std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
+                      int tries, platform::Clock& clock) {
+  if (count == 0 || handle == nullptr) return 0;
+  for (std::size_t pos = 0; pos < count; ++pos) {
+    bool got = false;
+    for (int t = 0; t < tries && !got; ++t) {
+      if (t > 0) clock.SleepMs(1);
+      got = handle->Read(buffer + pos, 1, ReadTimeoutMs(1)) == 1;
+    }
+    if (!got) return pos;
+  }
+  return count;
+}
+
+}  // namespace vrx::link

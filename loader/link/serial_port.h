@@ -1,0 +1,70 @@
+#pragma once
+// The one serial port of the program: opening it from the line settings
+// (COM number, baud, parity, data and stop bits), closing it, and the byte
+// reader the Modbus layer collects replies with. Knows nothing of frames.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+
+namespace vrx::shell {
+struct LoaderContext;
+}
+
+namespace vrx::link {
+
+// Fixed port time-outs, milliseconds. A read of n bytes waits at most
+// n * 10 + 200 ms in all, so a one-byte read returns after 210 ms at most,
+// with or without a byte: the unit of waiting of the whole link. The
+// interval time-out is longer than any total the link uses (reads of at most
+// a few hundred bytes), so it never ends a read first.
+inline constexpr int kReadIntervalTimeoutMs = 2000;
+inline constexpr int kReadTotalPerByteMs = 10;
+inline constexpr int kReadTotalConstantMs = 200;
+inline constexpr int kWriteTotalPerByteMs = 10;
+inline constexpr int kWriteTotalConstantMs = 200;
+
+constexpr int ReadTimeoutMs(std::size_t bytes) {
+  return static_cast<int>(bytes) * kReadTotalPerByteMs + kReadTotalConstantMs;
+}
+constexpr int WriteTimeoutMs(std::size_t bytes) {
+  return static_cast<int>(bytes) * kWriteTotalPerByteMs + kWriteTotalConstantMs;
+}
+
+// The line-setting tables. A baud index outside 0..9 gives 9600 bit/s;
+// parity 0 none, 1 odd, 2 even, 3 mark, 4 space, anything else none at all
+// (the port refuses it); data bits index 0 gives 7, any other 8; stop bits
+// index 1 gives 1.5, 2 gives 2, any other 1.
+int BaudRateOf(int baudIndex);
+std::optional<platform::Parity> ParityOf(int parityIndex);
+int DataBitsOf(int dataBitsIndex);
+platform::StopBits StopBitsOf(int stopBitsIndex);
+
+// The device of COM number comNo: --port (ctx.portOverride) for this run;
+// else the setting "Com_device_<n>" of section "VRX_Support"; else the n-th
+// port that ListSerialPorts finds; else /dev/ttyS<n-1>. A COM number outside
+// 1..9 has no device (empty) unless --port names one.
+std::string PortDevicePath(const shell::LoaderContext& ctx, int comNo,
+                           const platform::SerialPortScan& scan = {});
+
+// OpenPort: opens the device of port index (comNo - 1) exclusively with the
+// line settings and raises DTR (a device without DTR is kept all the same).
+// Returns null when the port cannot be opened; ctx.link.portError says why.
+std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int portIndex,
+                                                 int baudIndex, int parityIndex, int dataBitsIndex,
+                                                 int stopBitsIndex);
+
+// ClosePort: drops DTR, closes PortHandle and leaves it null.
+void ClosePort(shell::LoaderContext& ctx);
+
+// ReadBytes: collects up to count bytes one read at a time; a position
+// that gets no byte in `tries` reads (1 ms apart) ends the reply. Returns
+// the number of bytes stored. Never fails: a short count is the time-out.
+std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
+                      int tries, platform::Clock& clock);
+
+}  // namespace vrx::link

@@ -1,0 +1,104 @@
+#pragma once
+// The serial line as the link sees it: open a tty with line settings, write,
+// read with a time limit, raise or drop DTR, close. TermiosSerialDevice is the
+// real one (any tty: ttyS*, ttyUSB*, ttyACM*, /dev/serial/by-id/*, a pty);
+// FakeSerialDevice (fake_serial_device.h) is the in-memory one for tests.
+//
+// Opening is exclusive: TIOCEXCL keeps other opens out (except root's) and an
+// flock() on the device keeps out every program that asks for the lock as we
+// do, root included.
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vrx::platform {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, OnePointFive, Two };
+
+struct SerialSettings {
+  int baudRate = 19200;  // bit/s
+  Parity parity = Parity::None;
+  int dataBits = 8;  // 7 or 8
+  StopBits stopBits = StopBits::One;
+};
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Opens the device exclusively and applies the settings. Returns 0 or an
+  // errno value; LastError() then says why, naming the device.
+  virtual int Open(const std::string& path, const SerialSettings& settings) = 0;
+  virtual bool IsOpen() const = 0;
+  // Writes the bytes, giving up after timeoutMs. Returns the number of bytes
+  // written (a short count on time-out), or -1 when the device failed before
+  // any byte went out.
+  virtual long Write(const std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
+  // Collects up to size bytes, returning when size bytes arrived or timeoutMs
+  // passed (timeoutMs 0: only what is already waiting). Returns the count,
+  // 0 when nothing came, or -1 when the device failed (an unplugged adapter
+  // or a hung-up pty: EIO) before any byte arrived.
+  virtual long Read(std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
+  // Raises or drops DTR. Returns 0 or an errno value; a device without
+  // control lines (a pty) answers ENOTTY or EINVAL and stays usable.
+  virtual int SetDtr(bool on) = 0;
+  virtual void Close() = 0;
+  // Why the last operation failed, readable, naming the device.
+  virtual std::string LastError() const = 0;
+};
+
+class TermiosSerialDevice final : public SerialDevice {
+ public:
+  TermiosSerialDevice() = default;
+  ~TermiosSerialDevice() override;
+  TermiosSerialDevice(const TermiosSerialDevice&) = delete;
+  TermiosSerialDevice& operator=(const TermiosSerialDevice&) = delete;
+
+  int Open(const std::string& path, const SerialSettings& settings) override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  long Write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
+  long Read(std::uint8_t* data, std::size_t size, int timeoutMs) override;
+  int SetDtr(bool on) override;
+  void Close() override;
+  std::string LastError() const override { return lastError_; }
+
+  int Fd() const { return fd_; }
+
+ private:
+  void Fail(int err, const std::string& what);
+
+  int fd_ = -1;
+  std::string path_;
+  std::string lastError_;
+};
+
+// The termios speed constant of a rate, or B0 when the rate has none.
+speed_t SpeedConstant(int baudRate);
+
+// Puts the line settings into a termios record taken from the device: raw
+// bytes, receiver on, modem status lines ignored, no flow control, reads
+// that never block (the time limits are ours). Returns false when the rate
+// or the data bits cannot be set.
+bool ApplySerialSettings(termios& tio, const SerialSettings& settings);
+
+// The readable reason of an open failure (permission errors name the
+// dialout group).
+std::string OpenErrorText(const std::string& path, int err);
+
+// Where ListSerialPorts looks; tests point both at a folder of their own.
+struct SerialPortScan {
+  std::string sysClassTty = "/sys/class/tty";
+  std::string devDir = "/dev";
+};
+
+// The serial ports of this machine, in the order COM numbers are given to
+// them: first the built-in UARTs (ttyS<n> whose sysfs "type" is not 0, i.e.
+// a UART answered at that address), then USB adapters ttyUSB<n>, then
+// ttyACM<n>, each group by number. Only names with a device node are listed.
+std::vector<std::string> ListSerialPorts(const SerialPortScan& where = {});
+
+}  // namespace vrx::platform

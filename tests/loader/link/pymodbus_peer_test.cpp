@@ -1,0 +1,99 @@
+// The link against a Modbus slave that is not ours: python3-pymodbus serving
+// one end of a socat pty pair, the link on the other end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loader/link/link.h"
+#include "loader/shell/loader_context.h"
+#include "platform/scripted_user_port.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace vrx::link {
+namespace {
+
+// python3-pymodbus is a Debian package: it belongs to the system's python.
+constexpr const char* kPython = "/usr/bin/python3";
+
+std::string FindSocat() {
+  for (const char* p : {"/usr/bin/socat", "/bin/socat", "/usr/local/bin/socat"})
+    if (access(p, X_OK) == 0) return p;
+  return {};
+}
+
+bool PymodbusInstalled() {
+  if (access(kPython, X_OK) != 0) return false;
+  const std::string cmd = std::string(kPython) + " -c 'import pymodbus.server' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Waits (bounded) for socat to make both ends.
+bool WaitForPath(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(PymodbusPeer, ReadsWritesAndAnExceptionAgainstAnIndependentSlave) {
+  const std::string socat = FindSocat();
+  if (socat.empty()) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
+  if (!PymodbusInstalled())
+    GTEST_SKIP() << "python3-pymodbus is not installed (apt-get install python3-pymodbus)";
+
+  vrx::test::TempDir tmp;
+  vrx::test::ScopedEnv runtime{"VRX_RUNTIME_DIR", tmp / "run"};
+  const std::string ours = tmp / "link", theirs = tmp / "slave";
+  vrx::test::ChildProcess line(socat,
+                               {"pty,raw,echo=0,link=" + ours, "pty,raw,echo=0,link=" + theirs});
+  ASSERT_TRUE(WaitForPath(ours) && WaitForPath(theirs)) << "socat made no ptys";
+  vrx::test::ChildProcess peer(kPython,
+                               {std::string(VRX_LINK_TEST_DIR) + "/pymodbus_slave.py", theirs});
+  ASSERT_EQ(peer.ReadLine(30000), "ready");
+
+  platform::ScriptedUserPort user;
+  shell::LoaderContext ctx;
+  ctx.paths.workDir = tmp.Path();
+  ctx.port = &user;
+  ctx.onlineFlag = 1;
+  ctx.portOverride = ours;
+  ctx.comSettings.baudIndex = 3;  // 19200, as the peer
+
+  // 20 holding registers: two requests (16 + 4).
+  std::vector<std::uint16_t> values(20);
+  ASSERT_EQ(LinkRead(ctx, 5, 40, values, 40001), kLinkOk);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(values[i], 1000 + i);
+  // Input registers with function 4.
+  std::vector<std::uint16_t> inputs(4);
+  ASSERT_EQ(LinkRead(ctx, 5, 8, inputs, 30003), kLinkOk);
+  EXPECT_EQ(inputs, (std::vector<std::uint16_t>{2002, 2003, 2004, 2005}));
+
+  // Function 16 for three registers, function 6 for one; read back.
+  const std::vector<std::uint16_t> out = {0x1234, 0xFFFF, 0};
+  ASSERT_EQ(LinkWrite(ctx, 5, 6, out, 40005), kLinkOk);
+  ASSERT_EQ(LinkWrite(ctx, 5, 2, std::vector<std::uint16_t>{4242}, 40030), kLinkOk);
+  std::vector<std::uint16_t> back(3);
+  ASSERT_EQ(LinkRead(ctx, 5, 6, back, 40005), kLinkOk);
+  EXPECT_EQ(back, out);
+  std::uint16_t one = 0;
+  ASSERT_EQ(ReadOneRegister(ctx, 5, 40030, one), kLinkOk);
+  EXPECT_EQ(one, 4242);
+
+  // Beyond the peer's registers: exception 2, for reads and writes.
+  EXPECT_EQ(ReadOneRegister(ctx, 5, 40041, one), kIllegalDataAddress);
+  EXPECT_EQ(one, 0xD8F1);
+  EXPECT_EQ(LinkWrite(ctx, 5, 4, out, 40040), kIllegalDataAddress);
+  // Another station does not answer.
+  EXPECT_EQ(ReadOneRegister(ctx, 6, 40001, one), kNoReply);
+  EXPECT_FALSE(ctx.link.portHandle);
+}
+
+}  // namespace
+}  // namespace vrx::link
