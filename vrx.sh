@@ -38,11 +38,22 @@ case "${1:-}" in
     install_missing
     build
     shift
+    # The loader talks to a simulated line of modules (the demo plant of
+    # share/vrx-loader/sim/demo-line.txt) on a pseudo-terminal.
+    SIM_OUT=$(mktemp)
+    "$BUILD/bin/vrx-sim" >"$SIM_OUT" 2>/dev/null &
+    SIM_PID=$!
+    trap 'kill $SIM_PID 2>/dev/null; rm -f "$SIM_OUT"' EXIT
+    for _ in $(seq 100); do [ -s "$SIM_OUT" ] && break; sleep 0.05; done
+    LINE=$(head -n1 "$SIM_OUT")
+    if [ -z "$LINE" ]; then echo "vrx-sim did not start" >&2; exit 1; fi
+    echo "Simulated line on $LINE"
     # Without a display (a server, CI) the window opens on a virtual screen.
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-      exec xvfb-run -a "$BUILD/bin/vrx-loader" "$@"
+      xvfb-run -a "$BUILD/bin/vrx-loader" --port "$LINE" "$@"
+    else
+      "$BUILD/bin/vrx-loader" --port "$LINE" "$@"
     fi
-    exec "$BUILD/bin/vrx-loader" "$@"
     ;;
   test)
     install_missing

@@ -1,0 +1,140 @@
+// The link against vrx-sim on a real pty:
+//  (a) 16-register reads per second through LinkRead, and through libmodbus
+//      on the same pty when it is installed (the ratio is ours / libmodbus);
+//  (b) with the simulator pacing bytes at 19200 bit/s and a 2 ms turnaround,
+//      the time of a read against the wire floor (bytes x 10 bits / 19200 +
+//      the two 3.5-character gaps + the turnaround).
+#include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "loader/link/link.h"
+#include "loader/shell/loader_context.h"
+
+#ifdef VRX_HAVE_LIBMODBUS
+#include <modbus.h>
+#endif
+
+namespace {
+
+std::string BinDir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }
+
+// A running vrx-sim; its first output line is the pty path.
+class Sim {
+ public:
+  explicit Sim(const std::vector<std::string>& extra) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::vector<std::string> args = {BinDir() + "/vrx-sim"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[512] = {};
+    if (f && fgets(line, sizeof line, f)) path_ = line;
+    while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
+    file_ = f;
+  }
+  ~Sim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (file_) fclose(file_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* file_ = nullptr;
+  std::string path_;
+};
+
+std::unique_ptr<vrx::shell::LoaderContext> Context(const std::string& port) {
+  auto ctx = std::make_unique<vrx::shell::LoaderContext>();
+  ctx->paths.runtimeDir = std::filesystem::temp_directory_path() / ("vrx-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(ctx->paths.runtimeDir);
+  std::filesystem::permissions(ctx->paths.runtimeDir, std::filesystem::perms::owner_all);
+  ctx->paths.workDir = ctx->paths.runtimeDir;
+  ctx->portOverride = port;
+  ctx->onlineFlag = 1;
+  vrx::link::OpenComHandle(*ctx);
+  return ctx;
+}
+
+void ReadLoop(benchmark::State& state, const std::vector<std::string>& simArgs) {
+  Sim sim(simArgs);
+  if (sim.Path().empty()) {
+    state.SkipWithError("vrx-sim did not start");
+    return;
+  }
+  auto ctx = Context(sim.Path());
+  vrx::link::ComHandleGuard lock(*ctx);
+  if (vrx::link::OpenLinkPort(*ctx) != 0) {
+    state.SkipWithError("cannot open the pty");
+    return;
+  }
+  std::uint16_t values[16];
+  for (auto _ : state) {
+    int r = vrx::link::LinkRead(*ctx, 1, 32, values, 41001);
+    if (r != 0) {
+      state.SkipWithError(("read failed: " + vrx::link::LinkResultText(r)).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LinkRead16(benchmark::State& state) { ReadLoop(state, {}); }
+BENCHMARK(BM_LinkRead16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 8 request bytes and 5 + 32 reply bytes, 10 bits each, two 3.5-character
+// gaps and the module's 2 ms turnaround.
+constexpr double kWireFloorMs = (8 + 37) * 10 * 1000.0 / 19200 + 2 * 3.5 * 10 * 1000.0 / 19200 + 2.0;
+
+void BM_LinkRead16At19200(benchmark::State& state) {
+  ReadLoop(state, {"--baud", "19200", "--turnaround-ms", "2"});
+  state.counters["wire_floor_ms"] = kWireFloorMs;
+}
+BENCHMARK(BM_LinkRead16At19200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+#ifdef VRX_HAVE_LIBMODBUS
+void BM_LibmodbusRead16(benchmark::State& state) {
+  Sim sim({});
+  modbus_t* mb = modbus_new_rtu(sim.Path().c_str(), 19200, 'N', 8, 1);
+  if (!mb || modbus_connect(mb) != 0) {
+    state.SkipWithError("libmodbus cannot open the pty");
+    if (mb) modbus_free(mb);
+    return;
+  }
+  modbus_set_slave(mb, 1);
+  std::uint16_t values[16];
+  for (auto _ : state) {
+    if (modbus_read_registers(mb, 41001 - 40001, 16, values) != 16) {
+      state.SkipWithError(modbus_strerror(errno));
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  modbus_close(mb);
+  modbus_free(mb);
+}
+BENCHMARK(BM_LibmodbusRead16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of vrx-sim. The fault switches keep one meaning for the
+// simulator and for the tests that start it.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/fault_injector.h"
+#include "sim/request_handler.h"
+
+namespace vrx::sim {
+
+struct SimOptions {
+  std::string lineFile;   // empty: the demo line beside the tables
+  std::string tablesDir;  // empty: the installed tables
+  int language = 2;       // language folder 1..5
+  bool gateway = false;   // requests arrive in gateway 'Z' frames
+  HandlerOptions handler;
+  FaultOptions faults;
+  std::uint32_t delayMs = 0;       // a slow module: extra wait before each reply
+  std::uint32_t turnaroundMs = 0;  // the module's own time between request and reply
+  long disconnectAfter = 0;        // close the line after this many replies; 0 never
+  int baud = 0;                    // 0: bytes take no time
+  std::string parity = "none";     // none, even, odd: only the character time
+  int stopBits = 1;
+  std::string linkPath;  // a symlink to the pty, removed at exit
+  bool verbose = false;
+  bool help = false;
+};
+
+// Parses the arguments after the program name. Returns false with a
+// message naming the option on a bad argument.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+
+// Parses "3,5,17-20" into station numbers 1..32.
+bool ParseStationList(const std::string& text, std::set<int>& out, std::string& error);
+
+std::string SimUsage();
+
+}  // namespace vrx::sim
