@@ -1,0 +1,81 @@
+// vrxctl against the simulated line, as an engineer would use it.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
+
+namespace vrx {
+namespace {
+
+class Vrxctl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+  }
+  void StartSim(std::vector<std::string> args) {
+    sim = std::make_unique<test::ChildProcess>(test::ProductBinary("vrx-sim"), args);
+    line = sim->ReadLine();
+    ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
+  }
+  // Runs vrxctl with its output and errors together; returns the exit code.
+  int Run(const std::string& args, std::vector<std::string>& out) {
+    const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
+                            "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
+                            "' --language 2 --port " + line + " " + args + " 2>&1";
+    test::ChildProcess p("/bin/sh", {"-c", cmd});
+    out.clear();
+    for (;;) {
+      std::string l = p.ReadLine();
+      if (l == "<eof>" || l == "<timeout>") break;
+      out.push_back(l);
+    }
+    return p.Wait();
+  }
+  test::TempDir dir;
+  std::unique_ptr<test::ChildProcess> sim;
+  std::string line;
+};
+
+TEST_F(Vrxctl, ReadsAndWritesRegisters) {
+  StartSim({});
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("read 1 30201 4", out), 0);
+  // The model code of the demo line's station 1, one character per register.
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0], "30201 86");  // V
+  EXPECT_EQ(out[3], "30204 65");  // A, the module kind
+  ASSERT_EQ(Run("write 1 41001 777 -5", out), 0);
+  ASSERT_EQ(Run("--baud 19200 read 1 41001 2", out), 0);  // options after or before
+  EXPECT_EQ(out, (std::vector<std::string>{"41001 777", "41002 65531"}));
+  // The whole model code, blank-padded to 13 characters.
+  ASSERT_EQ(Run("read 1 30201 13", out), 0);
+  std::string code;
+  for (const std::string& l : out) code += static_cast<char>(std::stoi(l.substr(l.find(' ') + 1)));
+  EXPECT_EQ(code, "VRXASKK00GC  ");
+}
+
+TEST_F(Vrxctl, FailuresNameTheResult) {
+  StartSim({});
+  std::vector<std::string> out;
+  EXPECT_EQ(Run("read 9 41001", out), 1);  // no module at station 9
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out.back().find("result 20"), std::string::npos) << out.back();
+  EXPECT_EQ(Run("read 1 49990", out), 1);  // a register the module lacks
+  EXPECT_NE(out.back().find("result -13"), std::string::npos) << out.back();
+  EXPECT_EQ(Run("write 1 31001 5", out), 2);  // input registers are not written
+  EXPECT_EQ(Run("frobnicate", out), 2);
+}
+
+TEST_F(Vrxctl, GatewayMode) {
+  StartSim({"--gateway"});
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("--gateway write 2 41001 321", out), 0);
+  ASSERT_EQ(Run("--gateway read 2 41001", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"41001 321"}));
+}
+
+}  // namespace
+}  // namespace vrx
