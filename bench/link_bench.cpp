@@ -3,7 +3,7 @@
 //      on the same pty when it is installed (the ratio is ours / libmodbus);
 //  (b) with the simulator pacing bytes at 19200 bit/s and a 2 ms turnaround,
 //      the time of a read against the wire floor (bytes x 10 bits / 19200 +
-//      the two 3.5-character gaps + the turnaround).
+//      the 3.5-character end-of-request silence + the turnaround).
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +22,11 @@
 #endif
 
 namespace {
+
+// Sixteen consecutive holding registers of the demo line: the input
+// functions of the 16-input event module at station 18.
+constexpr int kStation = 18;
+constexpr int kFirstRegister = 40301;
 
 std::string BinDir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }
 
@@ -91,7 +96,7 @@ void ReadLoop(benchmark::State& state, const std::vector<std::string>& simArgs) 
   }
   std::uint16_t values[16];
   for (auto _ : state) {
-    int r = vrx::link::LinkRead(*ctx, 1, 32, values, 41001);
+    int r = vrx::link::LinkRead(*ctx, kStation, 32, values, kFirstRegister);
     if (r != 0) {
       state.SkipWithError(("read failed: " + vrx::link::LinkResultText(r)).c_str());
       break;
@@ -103,9 +108,11 @@ void ReadLoop(benchmark::State& state, const std::vector<std::string>& simArgs) 
 void BM_LinkRead16(benchmark::State& state) { ReadLoop(state, {}); }
 BENCHMARK(BM_LinkRead16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// 8 request bytes and 5 + 32 reply bytes, 10 bits each, two 3.5-character
-// gaps and the module's 2 ms turnaround.
-constexpr double kWireFloorMs = (8 + 37) * 10 * 1000.0 / 19200 + 2 * 3.5 * 10 * 1000.0 / 19200 + 2.0;
+// 8 request bytes and 5 + 32 reply bytes, 10 bits each, the 3.5-character
+// silence by which the module knows the request has ended, and its 2 ms
+// turnaround. The master needs no silence after the reply: it knows the
+// reply's length.
+constexpr double kWireFloorMs = (8 + 37) * 10 * 1000.0 / 19200 + 3.5 * 10 * 1000.0 / 19200 + 2.0;
 
 void BM_LinkRead16At19200(benchmark::State& state) {
   ReadLoop(state, {"--baud", "19200", "--turnaround-ms", "2"});
@@ -122,10 +129,10 @@ void BM_LibmodbusRead16(benchmark::State& state) {
     if (mb) modbus_free(mb);
     return;
   }
-  modbus_set_slave(mb, 1);
+  modbus_set_slave(mb, kStation);
   std::uint16_t values[16];
   for (auto _ : state) {
-    if (modbus_read_registers(mb, 41001 - 40001, 16, values) != 16) {
+    if (modbus_read_registers(mb, kFirstRegister - 40001, 16, values) != 16) {
       state.SkipWithError(modbus_strerror(errno));
       break;
     }
