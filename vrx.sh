@@ -27,9 +27,11 @@ install_missing() {
 }
 
 build() {
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DVRX_WERROR=$werror >/dev/null
+  # Warnings are errors in CI; elsewhere the build folder keeps its choice,
+  # so switching between the two commands never rebuilds everything.
+  local flags=()
+  [ "${CI:-}" = "true" ] && flags+=(-DVRX_WERROR=ON)
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
 }
 
