@@ -93,7 +93,6 @@ class StationStore {
 
   std::array<std::uint8_t, kStations + 1> stationExists{};
   int classification = 0;
-  int onlineFlag = 0;
   int sheetKind = 1;
   int favoriteSubKind = 0;
   int firstVisibleColumn = 0;
