@@ -13,10 +13,14 @@
 
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
+#include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
+#include "loader/output/parameter_list.h"
 #include "loader/shell/loader_context.h"
 #include "loader/shell/working_folder.h"
+#include "loader/transfer/parameter_file_reader.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -31,6 +35,16 @@ const char kUsage[] =
     "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
     "                                  prints one line per register: REGISTER VALUE\n"
     "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
+    "  list FILE --kind K [--comment TEXT] [--spreadsheet]\n"
+    "                                  load the parameter file FILE (32 station records)\n"
+    "                                  and print the parameter list of module kind K\n"
+    "                                  (1 control, 2 event, 3 analog, 4 analog input,\n"
+    "                                  5 analog output; the Com classifications ignore K)\n"
+    "                                  as CSV in the language's code page; --comment sets\n"
+    "                                  its first line (default \"user comment\"),\n"
+    "                                  --spreadsheet writes hex words and bit patterns\n"
+    "                                  with a leading ' as for a spreadsheet. list does\n"
+    "                                  not use the line.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
     "VALUE is a decimal number -32768..65535 or hexadecimal with 0x.\n"
@@ -54,7 +68,8 @@ const char kUsage[] =
     "\n"
     "Line settings not given come from the loader's settings. vrxctl takes the same\n"
     "line lock as the loader, so it can run beside one.\n"
-    "Exit status: 0 success, 1 the line or the module failed, 2 wrong command line.\n";
+    "Exit status: 0 success, 1 the line, the module or the file failed, 2 wrong\n"
+    "command line.\n";
 
 int Usage(const std::string& error) {
   std::cerr << "vrxctl: " << error << "\n(vrxctl --help lists the commands and options)\n";
@@ -75,6 +90,9 @@ struct Options {
   std::string port, baud, parity, dataBits, stopBits, workdir;
   bool gateway = false, debug = false;
   std::optional<int> classification, language;
+  std::optional<int> kind;                     // list
+  std::string comment = "user comment";        // list
+  bool spreadsheet = false;                    // list
   vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };
@@ -99,11 +117,17 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
       return false;
     };
-    std::string cls, lang;
+    std::string cls, lang, kind;
     if (a == "--help" || a == "-h") return 1;
     if (take("--port", o.port) || take("--baud", o.baud) || take("--parity", o.parity) ||
         take("--data-bits", o.dataBits) || take("--stop-bits", o.stopBits) ||
-        take("--workdir", o.workdir)) {
+        take("--workdir", o.workdir) || take("--comment", o.comment)) {
+    } else if (take("--kind", kind)) {
+      auto k = Number(kind, 1, 5);
+      if (!k) error = "--kind takes 1..5";
+      else o.kind = static_cast<int>(*k);
+    } else if (a == "--spreadsheet") {
+      o.spreadsheet = true;
     } else if (take("--classification", cls)) {
       auto c = Number(cls, 0, 3);
       if (!c) error = "--classification takes 0..3";
@@ -225,6 +249,40 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
   return 0;
 }
 
+// Loads a parameter file into a store of its own and prints the parameter
+// list of the kind. Nothing here touches the line.
+int List(LoaderContext& ctx, const Options& o) {
+  if (o.words.size() != 2) return Usage("list needs FILE");
+  const int classification = ctx.classification;
+  if (classification == 0 && !o.kind) return Usage("list needs --kind 1..5");
+  const int kind = vrx::output::ParameterListKind(classification, o.kind.value_or(0));
+  if (kind == 0) return Usage("list needs --kind 1..5");
+  auto catalogue = std::make_unique<vrx::catalogue::Catalogue>();
+  catalogue->SetLanguageDir(ctx.LanguageDir());
+  catalogue->classification = classification;
+  catalogue->LoadForClassification(classification, ctx.textTable);
+  auto store = std::make_unique<vrx::catalogue::StationStore>(catalogue->versionTable);
+  store->classification = classification;
+  const auto load = vrx::transfer::LoadParameterFile(*store, o.words[1]);
+  if (load.result < 0) {
+    std::cerr << "vrxctl: " << load.message << "\n";
+    return 1;
+  }
+  // The comment is typed in UTF-8; the list is in the language's code page.
+  const std::string comment = vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
+  const auto list = vrx::output::BuildParameterList(*store, *catalogue, kind, comment, o.spreadsheet);
+  if (!list.outlineFound) {
+    std::string path;
+    catalogue->ListFilePath(kind, path);
+    std::cerr << "vrxctl: the outline list " << path << " cannot be read; only the header is listed\n";
+  }
+  if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() || std::fflush(stdout) != 0) {
+    std::cerr << "vrxctl: cannot write the list: " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +330,7 @@ int main(int argc, char** argv) {
   ctx->textTable.LoadTextTable(texts);
   port.SetCodePage(vrx::CodePageOfLanguage(ctx->comSettings.language));
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
+  if (o.words[0] == "list") return List(*ctx, o);
   ctx->onlineFlag = 1;  // every command talks to the modules
   if (int e = vrx::link::OpenComHandle(*ctx)) {
     std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";

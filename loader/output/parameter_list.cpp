@@ -1,0 +1,187 @@
+#include "loader/output/parameter_list.h"
+
+#include <memory>
+#include <vector>
+
+#include "loader/catalogue/csv_fields.h"
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/para_def.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/catalogue/value_format.h"
+
+namespace vrx::output {
+
+using catalogue::Catalogue;
+using catalogue::LoopLists;
+using catalogue::ParaDef;
+using catalogue::StationStore;
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+struct Column {
+  int station;  // 1..32
+  int channel;  // 0..3
+  int Loop() const { return 4 * (station - 1) + channel; }
+};
+
+// The loop list of kinds 1..5; -1 for the others.
+int ListOfKind(int kind) {
+  switch (kind) {
+    case 1: return LoopLists::kControl;
+    case 2: return LoopLists::kEvent;
+    case 3: return LoopLists::kAnalog;
+    case 4: return LoopLists::kAnalogInput;
+    case 5: return LoopLists::kAnalogOutput;
+    default: return -1;
+  }
+}
+
+std::vector<Column> ColumnsOf(const StationStore& store, int kind) {
+  std::vector<Column> columns;
+  const int list = ListOfKind(kind);
+  if (list >= 0) {
+    const int count = store.loopLists.count[list];
+    for (int e = 0; e < count && e < catalogue::kStations; ++e) {
+      const int station = store.loopLists.entries[list][e][0] / 4 + 1;
+      if (kind == 2) {
+        columns.push_back({station, 0});
+      } else {
+        for (int c = 0; c < catalogue::kChannels; ++c) columns.push_back({station, c});
+      }
+    }
+  } else if (kind >= 6 && kind <= 8) {
+    for (int s = 1; s <= catalogue::kStations; ++s) {
+      if (!store.stationExists[s] || store.StationApplies(s - 1, kind) != 0) continue;
+      for (int c = 0; c < catalogue::kChannels; ++c) columns.push_back({s, c});
+    }
+  }
+  return columns;
+}
+
+std::string OneLine(std::string_view text) {
+  std::string s(text);
+  for (char& ch : s)
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  return s;
+}
+
+// The fields of the outline line at pos (at most three kept, each cut to
+// kListFieldMax); pos moves to the next line.
+void ReadOutlineLine(std::string_view text, std::size_t& pos, std::string (&f)[3]) {
+  for (auto& s : f) s.clear();
+  std::string field;
+  std::size_t next = 0;
+  int eol = 0;
+  for (int i = 0; pos < text.size(); ++i) {
+    catalogue::ReadFieldEol(text, pos, kListFieldMax, field, next, eol);
+    if (i < 3) f[i] = field;
+    if (next == catalogue::kNoNext || next <= pos) {
+      pos = text.size();
+      break;
+    }
+    pos = next;
+    if (eol) break;
+  }
+}
+
+}  // namespace
+
+int ParameterListKind(int classification, int chosenKind) {
+  if (classification >= 1 && classification <= 3) return classification + 5;
+  return chosenKind >= 1 && chosenKind <= 5 ? chosenKind : 0;
+}
+
+int PrintColumnCount(const StationStore& store, int kind) {
+  const int list = ListOfKind(kind);
+  if (kind == 2) return store.loopLists.count[list] + 4;
+  if (list >= 0) return 4 * store.loopLists.count[list] + 4;
+  if (kind >= 6 && kind <= 8) return 8;
+  return 0;
+}
+
+ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue, int kind,
+                                       std::string_view comment, bool csvMode) {
+  ParameterListResult out;
+  if (kind < 1 || kind > 8) return out;
+  const std::vector<Column> columns = ColumnsOf(store, kind);
+  out.columns = static_cast<int>(columns.size());
+
+  std::string& t = out.text;
+  t += OneLine(comment);
+  t += ",";
+  t += kLineEnd;
+  t += ",";
+  t += kLineEnd;
+  t += "[1],[2],[3],";
+  for (const Column& col : columns) {
+    if (kind >= 6)
+      t += ",";
+    else if (kind == 2)
+      t += std::to_string(col.station) + ",";
+    else
+      t += std::to_string(col.station) + " - (" + std::to_string(col.channel + 1) + "),";
+  }
+  t += "unit,";
+  t += kLineEnd;
+
+  std::string outlinePath;
+  if (catalogue.ListFilePath(kind, outlinePath) != catalogue::kTableOk) return out;
+  auto outline = catalogue.Table(outlinePath);
+  if (!outline) return out;
+  out.outlineFound = true;
+
+  const catalogue::ValueContext ctx{store, catalogue.specialRegs, csvMode};
+  const std::string_view text = outline->Text();
+  std::size_t pos = 0;
+  std::string f[3];
+  ReadOutlineLine(text, pos, f);  // the header
+  auto row = std::make_unique<ParaDef>();
+  while (pos < text.size()) {
+    ReadOutlineLine(text, pos, f);
+    if (f[0].empty() && f[1].empty() && f[2].empty()) continue;  // a blank line
+    const bool found = !f[2].empty() && catalogue.FindDefinition(kind, f[2], *row) == catalogue::kTableOk;
+    std::string line = f[0] + "," + f[1] + ",";
+    if (!found) {
+      line += ",";
+      line.append(columns.size(), ',');
+      line += ",";
+    } else {
+      line += std::string(row->Name()) + ",";
+      int firstShown = -1;
+      for (const Column& col : columns) {
+        const int reg = row->reg[col.channel];
+        if (reg == 0 || !store.stationExists[col.station]) {
+          line += ",";
+          continue;
+        }
+        std::uint16_t raw = 0;
+        if (store.ReadValue(col.station, reg, raw) == 1) {
+          line += "-,";
+        } else if (!catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
+          line += " ,";
+        } else {
+          line += catalogue::FormatValue(ctx, col.Loop(), raw, *row) + ",";
+          if (firstShown < 0) firstShown = col.Loop();
+        }
+      }
+      switch (row->dataType) {
+        case catalogue::para_type::Selection: break;
+        case catalogue::para_type::RangeDecimal:
+        case catalogue::para_type::SpanDecimal:
+        case catalogue::para_type::AlarmSetting:
+          if (firstShown >= 0) line += catalogue::SpecialOptionText(ctx, firstShown);
+          break;
+        default: line += row->Text(0); break;
+      }
+      line += ",";
+    }
+    t += line;
+    t += kLineEnd;
+    ++out.rows;
+  }
+  return out;
+}
+
+}  // namespace vrx::output
