@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/link/link_state.h"
 #include "loader/shell/com_settings.h"
@@ -57,6 +59,10 @@ struct LoaderContext {
   bool FirstInstance() const { return instanceName == kAppName; }
 
   catalogue::TextTable textTable;
+  // The definition tables (special registers, usage maps, version table)
+  // and the station store built on its version table; created at start-up.
+  std::unique_ptr<catalogue::Catalogue> catalogue;
+  std::unique_ptr<catalogue::StationStore> store;
   ViewFlags viewFlags;
 
   int classification = 0;  // 0 controller system, 1 Com, 2 ProfCom, 3 EthCom

@@ -12,6 +12,7 @@
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/shell/working_folder.h"
+#include "loader/transfer/parameter_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -125,6 +126,8 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   ctx.settingsStore = std::make_unique<platform::SettingsStore>(kOrganisation, kAppName);
 
   FrameHooks hooks;
+  // The exit dialog's Yes saves the parameter set first.
+  hooks.saveParameterFile = [&ctx] { transfer::SaveParameterFile(ctx); };
   auto frame = std::make_unique<CMainFrame>(ctx, port, hooks, instance.lock);
   if (!frame->Create()) return 1;
   if (ctx.textTable.TextCount() == 0) {

@@ -20,6 +20,7 @@
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/panes.h"
 #include "loader/shell/ui/qt_user_port.h"
+#include "loader/transfer/parameter_file.h"
 
 #ifdef VRX_HAVE_X11
 #include <X11/XKBlib.h>
@@ -313,8 +314,16 @@ void CMainFrame::OnUpLoad() {
 void CMainFrame::OnDownLoad() {
   if (BusyCheck(ctx_)) return;
 }
-void CMainFrame::OnOpenFile() {}
-void CMainFrame::OnSaveFile() {}
+void CMainFrame::OnOpenFile() {
+  transfer::RunOpenFileCommand(ctx_);
+  // The tree's start item is selected and the sheet refreshed twice.
+  if (ctx_.port) {
+    ctx_.port->RefreshTree();
+    ctx_.port->RefreshSheet();
+    ctx_.port->RefreshSheet();
+  }
+}
+void CMainFrame::OnSaveFile() { transfer::RunSaveFileCommand(ctx_); }
 void CMainFrame::OnFavoritesOpen() {}
 void CMainFrame::OnFavoritesSave() {}
 void CMainFrame::OnStationNoChange() {}

@@ -1,0 +1,92 @@
+#include "loader/setup/ui/ccstset_dlg2.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "loader/shell/loader_context.h"
+#include "loader/shell/ui/qt_user_port.h"
+
+namespace vrx::setup::ui {
+
+namespace {
+constexpr int kTextCaption = 145;
+constexpr int kTextGroupControl = 146;
+constexpr int kTextGroupEvent = 147;
+constexpr int kTextNumberHeading = 148;
+constexpr int kTextExistHeading = 150;
+constexpr int kTextOk = 97;
+constexpr int kTextCancel = 98;
+}  // namespace
+
+int CCStSetDlg2::ControlId(int station) {
+  if (station <= 15) return 1060 + station;  // 1061..1075
+  if (station == 16) return 1080;
+  return 1064 + station;  // 17..32 -> 1081..1096
+}
+
+CCStSetDlg2::CCStSetDlg2(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+                         Flags& existFlags, QWidget* parent)
+    : QDialog(parent), existFlags_(existFlags) {
+  setObjectName("CCStSetDlg2");
+  setModal(true);
+  setWindowTitle(port.Decode(ctx.GetText(kTextCaption)));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  const int groupText[2] = {kTextGroupControl, kTextGroupEvent};
+  const int groupId[2] = {1098, 1099};
+  for (int g = 0; g < 2; ++g) {
+    auto* group = new QGroupBox(port.Decode(ctx.GetText(groupText[g])), this);
+    group->setObjectName(QString("ctl%1").arg(groupId[g]));
+    groups_[g] = group;
+    auto* grid = new QGridLayout(group);
+    numberHeadings_[g] = new QLabel(port.Decode(ctx.GetText(kTextNumberHeading)), group);
+    numberHeadings_[g]->setObjectName(QString("ctl%1").arg(1100 + g));
+    existHeadings_[g] = new QLabel(port.Decode(ctx.GetText(kTextExistHeading)), group);
+    existHeadings_[g]->setObjectName(QString("ctl%1").arg(1102 + g));
+    grid->addWidget(numberHeadings_[g], 0, 0);
+    grid->addWidget(existHeadings_[g], 0, 1);
+    for (int i = 0; i < 16; ++i) {
+      const int station = g * 16 + i + 1;
+      auto* number = new QLabel(QString::number(station), group);
+      auto* check = new QCheckBox(group);
+      check->setObjectName(QString("ctl%1").arg(ControlId(station)));
+      check->setChecked(existFlags_[station - 1] != 0);
+      checks_[station - 1] = check;
+      grid->addWidget(number, i + 1, 0);
+      grid->addWidget(check, i + 1, 1);
+    }
+    row->addWidget(group);
+  }
+  layout->addLayout(row);
+
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton(port.Decode(ctx.GetText(kTextOk)), this);
+  cancel_ = new QPushButton(port.Decode(ctx.GetText(kTextCancel)), this);
+  ok_->setObjectName("ok");
+  cancel_->setObjectName("cancel");
+  ok_->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CCStSetDlg2::OnOk() {
+  for (int i = 0; i < kStations; ++i) existFlags_[i] = checks_[i]->isChecked() ? 1 : 0;
+  accept();
+}
+
+bool RunStationSelection(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+                         CCStSetDlg2::Flags& existFlags, QWidget* parent) {
+  CCStSetDlg2 dlg(ctx, port, existFlags, parent);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+}  // namespace vrx::setup::ui

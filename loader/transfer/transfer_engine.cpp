@@ -1,0 +1,519 @@
+#include "loader/transfer/transfer_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_io.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/link/link.h"
+#include "loader/link/link_result.h"
+#include "loader/link/serial_port.h"
+#include "loader/shell/loader_context.h"
+
+namespace vrx::transfer {
+
+using catalogue::SpecialRegs;
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+namespace {
+
+bool ComClassification(int classification) { return classification >= 1 && classification <= 3; }
+
+std::string StationTag(int shown) { return "(ST=" + std::to_string(shown) + ")"; }
+
+Answer Tell(shell::LoaderContext& ctx, const std::string& text, Buttons buttons, Icon icon) {
+  if (!ctx.port) return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+  return ctx.port->Message(text, buttons, icon);
+}
+
+// "%2d" numbers joined by ",".
+std::string StationList(const std::vector<int>& stations) {
+  std::string out;
+  for (int s : stations) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2d", s);
+    if (!out.empty()) out += ",";
+    out += buf;
+  }
+  return out;
+}
+
+int SelectedCount(const shell::LoaderContext& ctx) {
+  int n = 0;
+  for (const auto& s : ctx.link.transferSelection) n += s.load() != 0;
+  return n;
+}
+
+bool Selected(const shell::LoaderContext& ctx, int station) {
+  return ctx.link.transferSelection[station - 1].load() != 0;
+}
+
+void Deselect(shell::LoaderContext& ctx, int station) { ctx.link.transferSelection[station - 1] = 0; }
+
+}  // namespace
+
+int KindIndexOf(int classification, std::uint16_t kindLetter) {
+  if (ComClassification(classification)) return 0;
+  switch (kindLetter) {
+    case 'E': return 1;
+    case 'V': return 2;
+    case 'N': return 3;
+    case 'T': return 4;
+    default: return 0;
+  }
+}
+
+std::string TransferStatusText(const shell::LoaderContext& ctx) {
+  std::string text = ctx.onlineFlag == 1 ? "Online:" : "Offline:";
+  const int state = ctx.link.transferState.load();
+  if (state == link::kTransferChecking) text += " Connect Station";
+  if (state == link::kTransferUploading) text += " UpLoad ";
+  if (state == link::kTransferDownloading) text += " DownLoad ";
+  const bool error = state != link::kTransferIdle ? ctx.link.transferError.runningError.load() != 0
+                                                  : ctx.link.transferError.lastError.load() != 0;
+  if (error) text += " " + ctx.GetText(121);
+  return text;
+}
+
+TransferEngine::TransferEngine(shell::LoaderContext& ctx) : ctx_(ctx) {}
+
+TransferEngine::~TransferEngine() {
+  StopThread(transferWorker_, 1000);
+  std::lock_guard lock(rereadMutex_);
+  for (auto& w : rereadWorkers_) StopThread(w, 1000);
+}
+
+void TransferEngine::Sleep(int ms) { ctx_.clock->SleepMs(static_cast<std::uint32_t>(ms)); }
+
+void TransferEngine::ShowStatus() {
+  if (ctx_.port) ctx_.port->StatusText(TransferStatusText(ctx_));
+}
+
+bool TransferEngine::StopThread(Worker& worker, int milliseconds) {
+  if (!worker.thread.joinable()) return true;
+  worker.thread.request_stop();
+  bool ended = worker.done && worker.done->load();
+  for (int i = 0; !ended && i < milliseconds / 100; ++i) {
+    Sleep(100);
+    ended = worker.done && worker.done->load();
+  }
+  // Cooperative: the worker ends at its next look at CancelRequest.
+  worker.thread.join();
+  worker.done.reset();
+  return ended;
+}
+
+void TransferEngine::StartTransfer(int mode) {
+  if (transferWorker_.thread.joinable()) {
+    ctx_.link.cancelRequest = 1;
+    StopThread(transferWorker_, 1000);
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  transferWorker_.done = done;
+  transferResult_ = -1;
+  transferWorker_.thread = std::jthread([this, mode, done](std::stop_token) {
+    transferResult_ = TransferThread(mode);
+    *done = true;
+  });
+}
+
+bool TransferEngine::TransferRunning() const {
+  return transferWorker_.thread.joinable() && !(transferWorker_.done && transferWorker_.done->load());
+}
+
+int TransferEngine::WaitTransfer() {
+  if (transferWorker_.thread.joinable()) transferWorker_.thread.join();
+  return transferResult_.load();
+}
+
+bool TransferEngine::StartStationReread(int station) {
+  if (station < 1 || station > link::kStationCount) return false;
+  std::lock_guard lock(rereadMutex_);
+  Worker& w = rereadWorkers_[station];
+  if (w.thread.joinable()) {
+    if (w.done && !w.done->load()) return false;
+    w.thread.join();
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  w.done = done;
+  w.thread = std::jthread([this, station, done](std::stop_token) {
+    // StationRereadWorker
+    ctx_.link.cancelRequest = 0;
+    TransferStation(kModeReread, station, RegisterSpace::Holding);
+    *done = true;
+  });
+  return true;
+}
+
+void TransferEngine::WaitStationReread(int station) {
+  if (station < 1 || station > link::kStationCount) return;
+  std::lock_guard lock(rereadMutex_);
+  Worker& w = rereadWorkers_[station];
+  if (w.thread.joinable()) w.thread.join();
+}
+
+int TransferEngine::TransferThread(int mode) {
+  auto& store = *ctx_.store;
+  // An online start that does not assume all stations reports what changed.
+  std::array<std::uint8_t, link::kStationCount + 1> kept{};
+  bool keep = false;
+  if (mode == kModeOnlineStart) {
+    for (int s = 1; s <= link::kStationCount; ++s) keep = keep || store.stationExists[s] != 1;
+    if (keep) kept = store.stationExists;
+  }
+  ctx_.link.cancelRequest = 0;
+  int result = -1;
+  {
+    link::ComHandleGuard guard(ctx_);
+    if (!ctx_.link.portHandle) {
+      result = link::OpenLinkPort(ctx_);
+      if (result != 0) {
+        onlineStartMarker = 0;
+        return result;
+      }
+    }
+    if (mode == kModeOnlineStart) {
+      StationScan();
+      if (ctx_.link.cancelRequest.load() != 0) {
+        Tell(ctx_, ctx_.GetText(120), Buttons::Ok, Icon::Information);
+      } else {
+        result = RunTransfer(kModeOnlineStart, !keep);
+      }
+    } else {
+      result = RunTransfer(mode, false);
+    }
+    if (ctx_.port) ctx_.port->RefreshTree();
+    store.ClearSheetCellState();
+    store.RebuildLoopLists();
+    if (ctx_.port) ctx_.port->RefreshTree();
+    if (ctx_.link.portHandle) link::ClosePort(ctx_);
+  }
+  if (keep) {
+    std::string list;
+    for (int s = 1; s <= link::kStationCount; ++s)
+      if (kept[s] != store.stationExists[s]) list += std::to_string(s) + ",";
+    if (!list.empty()) Tell(ctx_, ctx_.GetText(124) + "=" + list, Buttons::Ok, Icon::Information);
+  }
+  onlineStartMarker = 0;
+  return result;
+}
+
+void TransferEngine::ComputeTransferWeight() {
+  // The most registers any kind's usage maps name, plus the preparation of
+  // a download (12 groups of 20).
+  const auto& maps = ctx_.catalogue->usageMaps;
+  int most = 0;
+  for (int list = 0; list < catalogue::UsageMaps::kLists; ++list) {
+    int n = 0;
+    for (int d = 0; d < kRangeSize; ++d) n += (maps.holdingKind[list][d] != 0) + (maps.inputUsed[list][d] != 0);
+    most = std::max(most, n);
+  }
+  transferWeight_ = std::max(1, most + 12 * 20);
+}
+
+int TransferEngine::RunTransfer(int mode, bool assumedAll) {
+  if (mode == kModeOnlineStart) Sleep(300);
+  ComputeTransferWeight();
+  int result = -1;
+  if (mode == kModeUpload) {
+    if (Tell(ctx_, ctx_.GetText(118), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
+        saveParameterFile)
+      saveParameterFile();
+    result = TransferAll(kModeUpload);
+  } else {
+    result = TransferAll(mode, assumedAll);
+  }
+  shell::MeterAdvance(ctx_, transferWeight_);
+  shell::MeterReset(ctx_, 0);
+  return result;
+}
+
+int TransferEngine::ReadStationIdentity(int station, std::span<std::uint16_t, kModelCells> out) {
+  Sleep(10);
+  const int reg = ctx_.catalogue->specialRegs.Reg(SpecialRegs::ModelCodeRegister, 0);
+  const int r = link::LinkRead(ctx_, station, 2 * kModelCells, out, reg);
+  if (r != link::kLinkOk) {
+    std::fill(out.begin(), out.end(), std::uint16_t{0});
+    return r;
+  }
+  std::uint16_t version[4] = {};
+  return catalogue::ReadVersion(ctx_, *ctx_.store, station, version);
+}
+
+int TransferEngine::TransferAll(int mode, bool assumedAll) {
+  auto& store = *ctx_.store;
+  auto& link = ctx_.link;
+  const int effective = mode == kModeDownload ? 1 : 0;
+  const bool com = ComClassification(ctx_.classification);
+
+  ctx_.transferBusy = 1;
+  link.transferError.runningError = 0;
+  link.transferError.lastError = 0;
+  int result = -1;
+  link.transferState = link::kTransferChecking;
+  ShowStatus();
+  shell::MeterReset(ctx_, 64);
+
+  // Model check.
+  if (mode == kModeUpload || mode == kModeDownload) {
+    for (int s = 1; s <= link::kStationCount; ++s) {
+      shell::MeterAdvance(ctx_, 1);
+      if (!Selected(ctx_, s)) {
+        shell::MeterAdvance(ctx_, 2 * s);
+        continue;
+      }
+      const int shown = com && s == 1 ? 128 : s;
+      std::array<std::uint16_t, kModelCells> read{};
+      result = ReadStationIdentity(s, read);
+      if (result != link::kLinkOk) {
+        Tell(ctx_, ctx_.GetText(114) + StationTag(shown), Buttons::Ok, Icon::Warning);
+        Deselect(ctx_, s);
+        continue;
+      }
+      const auto& stored = store.Record(s).modelCode;
+      unsigned mismatch = 0;
+      bool storedEmpty = true;
+      for (int k = 0; k < kModelCells; ++k) {
+        if (read[k] != stored[k]) mismatch |= 1u << k;
+        storedEmpty = storedEmpty && stored[k] == 0;
+      }
+      const unsigned fatalMask = com && s == 1 ? 0x1Fu : 0x0Fu;
+      if (mismatch & fatalMask) {
+        Tell(ctx_, ctx_.GetText(storedEmpty ? 192 : 111) + StationTag(shown), Buttons::Ok, Icon::Warning);
+        Deselect(ctx_, s);
+      } else if (ctx_.classification == 0 && stored[3] != 'E' && (mismatch & 0x70u)) {
+        std::string text;
+        for (int bit = 4; bit <= 6; ++bit)
+          if (mismatch & (1u << bit)) text += ctx_.GetText(172 + bit) + StationTag(s) + "\n";
+        text += ctx_.GetText(179);
+        if (Tell(ctx_, text, Buttons::YesNo, Icon::Warning) != Answer::Yes) Deselect(ctx_, s);
+      }
+      shell::MeterAdvance(ctx_, 1);
+    }
+  }
+
+  // Identity refresh.
+  shell::MeterReset(ctx_, 64);
+  bool stationFailed = false;
+  std::array<bool, link::kStationCount + 1> answered{};
+  if (effective == 0) {
+    for (int s = 1; s <= link::kStationCount; ++s) {
+      if (!Selected(ctx_, s)) continue;
+      shell::MeterAdvance(ctx_, 1);
+      std::array<std::uint16_t, kModelCells> read{};
+      result = ReadStationIdentity(s, read);
+      std::copy(read.begin(), read.end(), store.Record(s).modelCode);
+      if (result == link::kLinkOk) {
+        if (store.stationExists[s] == 1) answered[s] = true;
+        shell::MeterAdvance(ctx_, 1);
+      } else {
+        Tell(ctx_, ctx_.GetText(114) + StationTag(s), Buttons::Ok, Icon::Warning);
+        stationFailed = true;
+        Deselect(ctx_, s);
+      }
+    }
+  }
+  if (mode == kModeOnlineStart && assumedAll)
+    for (int s = 1; s <= link::kStationCount; ++s) store.stationExists[s] = answered[s] ? 1 : 0;
+
+  // Block transfer.
+  link.transferError.runningError = 0;
+  link.transferError.lastError = 0;
+  link.transferState = effective == 0 ? link::kTransferUploading : link::kTransferDownloading;
+  ShowStatus();
+  if (const int n = SelectedCount(ctx_); n > 0) shell::MeterReset(ctx_, n * transferWeight_);
+  store.ClearUnsupported();
+  if (effective == 1)
+    DownloadPrepare();
+  else
+    store.RebuildLoopLists();
+  stationsStarted_ = -1;
+  for (int s = 1; s <= link::kStationCount; ++s) {
+    if (!Selected(ctx_, s)) continue;
+    ++stationsStarted_;
+    Sleep(10);
+    TransferStation(effective, s, RegisterSpace::Holding);
+    Sleep(10);
+    if (effective == 0) TransferStation(0, s, RegisterSpace::Input);
+  }
+  link.transferState = link::kTransferIdle;
+  shell::MeterReset(ctx_, 0);
+
+  if (effective == 0) {
+    if (stationFailed) {
+      std::vector<int> low, high;
+      for (int s = 1; s <= link::kStationCount; ++s)
+        if (answered[s]) (s <= 16 ? low : high).push_back(s);
+      std::string text;
+      if (low.empty() && high.empty()) {
+        text = ctx_.GetText(193);
+      } else {
+        text = ctx_.GetText(134);
+        for (const auto* list : {&low, &high})
+          if (!list->empty()) text += "\nST=" + StationList(*list);
+      }
+      Tell(ctx_, text, Buttons::Ok, Icon::Information);
+      result = 1;
+    }
+    store.ClearWriteMarks();
+  }
+  const int running = link.transferError.runningError.load();
+  if (running != 0 && running != link::kIllegalDataAddress && running != link::kIllegalDataValue)
+    link.transferError.lastError = running;
+  ctx_.transferBusy = 0;
+  link.transferState = link::kTransferIdle;
+  ShowStatus();
+  return result;
+}
+
+void TransferEngine::DownloadPrepare() {
+  if (ComClassification(ctx_.classification)) return;
+  auto& store = *ctx_.store;
+  const auto& special = ctx_.catalogue->specialRegs;
+  for (int s = 1; s <= link::kStationCount; ++s) {
+    if (!Selected(ctx_, s)) continue;
+    const std::uint16_t one = 1;
+    link::RecordLinkResult(ctx_, link::LinkWrite(ctx_, s, 2, std::span(&one, 1), kPrepareRegister));
+  }
+  static constexpr int kRoles[] = {
+      SpecialRegs::InputType,     SpecialRegs::Unit,          SpecialRegs::DecimalPoint,
+      SpecialRegs::RangeHigh,     SpecialRegs::RangeLow,      SpecialRegs::ValueLimitHigh,
+      SpecialRegs::ValueLimitLow, SpecialRegs::AlarmType1,    SpecialRegs::AlarmType1 + 1,
+      SpecialRegs::AlarmType1 + 2, SpecialRegs::AlarmType1 + 3, SpecialRegs::AlarmType1 + 4};
+  for (int s = 1; s <= 16; ++s) {
+    if (!Selected(ctx_, s)) continue;
+    for (int role : kRoles) {
+      for (int ch = 0; ch < 4; ++ch) {
+        const int reg = special.Reg(role, ch);
+        if (reg == 0) continue;  // the tables name no register for this role
+        std::uint16_t value = 0;
+        store.ReadValue(s, reg, value);
+        if (store.CheckVersion(s - 1, reg) == 1) {
+          store.MarkUnsupported(s - 1, reg, 1);
+          continue;
+        }
+        const int r = link::LinkWrite(ctx_, s, 2, std::span(&value, 1), reg);
+        if (r == link::kLinkOk)
+          store.RecheckUnsupported(s - 1, reg, 1);
+        else
+          store.MarkUnsupported(s - 1, reg, 1);
+      }
+      shell::MeterAdvance(ctx_, 20);
+    }
+  }
+}
+
+int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) {
+  if (station < 1 || station > link::kStationCount) return -1;
+  auto& store = *ctx_.store;
+  const auto& special = ctx_.catalogue->specialRegs;
+  const auto& maps = ctx_.catalogue->usageMaps;
+  const int index = station - 1;
+  const bool writing = mode == kModeDownload;
+
+  // Setpoints of alarms whose type has none are not sent.
+  std::vector<int> excluded;
+  for (int alarm = 1; alarm <= 5; ++alarm)
+    for (int ch = 0; ch < 4; ++ch) {
+      std::uint16_t type = 0;
+      store.ReadValue(station, special.AlarmType(alarm, ch), type);
+      if (type > kExclusionAlarmType) {
+        excluded.push_back(special.AlarmValue(alarm, ch));
+        excluded.push_back(special.AlarmValueH(alarm, ch));
+      }
+    }
+
+  ctx_.link.currentStation = ComClassification(ctx_.classification) && station == 1 ? 128 : station;
+  const bool holding = space == RegisterSpace::Holding;
+  const int base = holding ? catalogue::kFirstHoldingRegister : catalogue::kFirstInputRegister;
+  std::uint16_t* image = store.Record(station).registerImage + (base - catalogue::kFirstInputRegister);
+  const int kind = KindIndexOf(ctx_.classification, store.Record(station).modelCode[3]);
+  const auto& map = holding ? maps.holdingKind[kind] : maps.inputUsed[kind];
+  const bool checkExcluded = writing && kind == 0 && !excluded.empty();
+  auto isExcluded = [&](int reg) {
+    return checkExcluded && std::find(excluded.begin(), excluded.end(), reg) != excluded.end();
+  };
+
+  if (mode == kModeUpload || mode == kModeDownload) store.MarkUnsupported(index, base, kRangeSize);
+
+  int result = -1;
+  int d = 0;
+  while (ctx_.link.cancelRequest.load() == 0 && d < kRangeSize) {
+    if (map[d] != 0 && isExcluded(base + d)) {
+      store.RecheckUnsupported(index, base + d, 1);
+      ++d;
+      continue;
+    }
+    int run = 0;
+    while (run < kMaxRun && d + run < kRangeSize && map[d + run] != 0 && !isExcluded(base + d + run)) ++run;
+    if (run == 0) {
+      ++d;
+      continue;
+    }
+    int cut = 0;
+    while (cut < run && store.CheckVersion(index, base + d + cut) == 0) ++cut;
+    if (cut == 0) {
+      store.MarkUnsupported(index, base + d, 1);
+      run = 1;
+    } else {
+      run = cut;
+      if (writing) {
+        Sleep(50);
+        result = link::LinkWrite(ctx_, station, 2 * run, std::span<const std::uint16_t>(image + d, run), base + d);
+      } else {
+        result = link::LinkRead(ctx_, station, 2 * run, std::span<std::uint16_t>(image + d, run), base + d);
+      }
+      if (result == link::kLinkOk)
+        store.RecheckUnsupported(index, base + d, run);
+      else
+        store.MarkUnsupported(index, base + d, run);
+    }
+    d += run;
+    shell::MeterAdvance(ctx_, run);
+  }
+  ctx_.link.currentStation = 0;
+  return result;
+}
+
+int TransferEngine::StationScan() {
+  auto& store = *ctx_.store;
+  const auto& special = ctx_.catalogue->specialRegs;
+  const int scanReg = special.Reg(SpecialRegs::ScanRegister, 0);
+  const int maskReg = special.Reg(SpecialRegs::ScanMaskRegister, 0);
+  const int extraReg = special.Reg(SpecialRegs::ScanExtraRegister, 0);
+  int result = -1;
+  if (scanReg >= 30001 && scanReg <= 49999) {
+    std::uint16_t old = 0;
+    result = link::LinkRead(ctx_, kScanStation, 2, std::span(&old, 1), scanReg);
+    if (result == link::kLinkOk) {
+      if (old != kScanCommand) {
+        const std::uint16_t command = kScanCommand;
+        link::LinkWrite(ctx_, kScanStation, 2, std::span(&command, 1), scanReg);
+      }
+      std::uint16_t mask[2] = {};
+      std::uint16_t extra = 0;
+      result = link::LinkRead(ctx_, kScanStation, 4, std::span(mask, 2), maskReg);
+      const int extraResult = link::LinkRead(ctx_, kScanStation, 2, std::span(&extra, 1), extraReg);
+      if (old != kScanCommand) link::LinkWrite(ctx_, kScanStation, 2, std::span(&old, 1), scanReg);
+      if (result == link::kLinkOk) {
+        const std::uint32_t bits = mask[0] | (static_cast<std::uint32_t>(mask[1]) << 16);
+        const auto before = store.stationExists;
+        for (int s = 1; s <= link::kStationCount; ++s)
+          store.stationExists[s] = before[s] == 1 && (bits >> (s - 1)) & 1u ? 1 : 0;
+        if (extraResult == link::kLinkOk && extra >= 1 && extra <= link::kStationCount &&
+            before[extra] == 1)
+          store.stationExists[extra] = 1;
+      }
+    }
+  }
+  // The online start transfers the defined stations.
+  for (int s = 1; s <= link::kStationCount; ++s)
+    ctx_.link.transferSelection[s - 1] = store.stationExists[s] == 1 ? 1 : 0;
+  return result;
+}
+
+}  // namespace vrx::transfer

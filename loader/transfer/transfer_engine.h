@@ -1,0 +1,119 @@
+#pragma once
+// Upload and download: a worker thread that holds "COM_HANDLE" and the port
+// for the whole transfer, checks that every module is the model the store
+// describes, and moves the registers the usage maps name in runs of at most
+// 16, skipping what the station's firmware lacks and marking every register
+// as transferred or failed. The same engine re-reads one station after a
+// parameter change.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace vrx::shell {
+struct LoaderContext;
+}
+
+namespace vrx::transfer {
+
+// Modes of StartTransfer / TransferThread / TransferStation.
+inline constexpr int kModeUpload = 0;
+inline constexpr int kModeDownload = 1;
+inline constexpr int kModeOnlineStart = 2;
+inline constexpr int kModeReread = 10;  // TransferStation only: a read without the first marking
+
+enum class RegisterSpace { Holding, Input };
+
+inline constexpr int kModelCells = 13;     // cells of the model code read from a module
+inline constexpr int kMaxRun = 16;         // registers of one request
+inline constexpr int kRangeSize = 10000;   // registers of one space
+inline constexpr int kPrepareRegister = 40114;  // written with 1 before a download
+inline constexpr int kExclusionAlarmType = 46;  // alarm types above this have no setpoints to send
+inline constexpr int kScanStation = 63;         // the address the station scan talks to
+inline constexpr std::uint16_t kScanCommand = 0xF864;
+
+// Kind index of a station for the usage maps: 0 in the communication
+// classifications, else by the module kind letter (E 1, V 2, N 3, T 4, others 0).
+int KindIndexOf(int classification, std::uint16_t kindLetter);
+
+// The link part of the status line: "Online:"/"Offline:", the transfer
+// phase, and text #121 while an error stands.
+std::string TransferStatusText(const shell::LoaderContext& ctx);
+
+class TransferEngine {
+ public:
+  explicit TransferEngine(shell::LoaderContext& ctx);
+  // Stops every worker (cancel, then a bounded wait, then the join).
+  ~TransferEngine();
+  TransferEngine(const TransferEngine&) = delete;
+  TransferEngine& operator=(const TransferEngine&) = delete;
+
+  // The backup offered before an upload: the parameter file save dialog.
+  // Unset = no backup is made.
+  std::function<int()> saveParameterFile;
+  // Set by the start-up flow for an online start; cleared when the transfer
+  // thread ends.
+  std::atomic<int> onlineStartMarker{0};
+
+  // Cancels and stops a running transfer thread, then starts TransferThread(mode).
+  void StartTransfer(int mode);
+  // true while the transfer thread has not ended.
+  bool TransferRunning() const;
+  // Waits for the transfer thread to end; the result of its TransferThread
+  // (-1 when none ran).
+  int WaitTransfer();
+
+  // Starts a re-read of the station's holding registers unless one runs.
+  // false when one was running already.
+  bool StartStationReread(int station);
+  // Waits for the station's re-read to end.
+  void WaitStationReread(int station);
+
+  // The bodies, callable on the caller's thread.
+  int TransferThread(int mode);
+  // assumedAll: an online start that took every station as defined; its
+  // identity refresh then decides stationExists.
+  int RunTransfer(int mode, bool assumedAll = false);
+  int TransferAll(int mode, bool assumedAll = false);
+  void DownloadPrepare();
+  int TransferStation(int mode, int station, RegisterSpace space);
+  int ReadStationIdentity(int station, std::span<std::uint16_t, kModelCells> out);
+  // The station scan of the online start: refreshes stationExists from the
+  // line (only for stations defined before) and selects the defined stations.
+  int StationScan();
+
+  // Meter units of one station (registers the usage maps name, plus the
+  // special registers of a download's preparation).
+  int TransferWeight() const { return transferWeight_; }
+  // Stations started in the running transfer (-1 before the first).
+  int StationsStarted() const { return stationsStarted_.load(); }
+
+ private:
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // StopThread: asks the worker to stop, checks every 100 ms at most
+  // ms / 100 times whether it ended, then joins it. Workers end at their
+  // next check of CancelRequest (at most one link transaction later), so
+  // the join is bounded by the link's timeouts; nothing is killed.
+  bool StopThread(Worker& worker, int milliseconds);
+  void ComputeTransferWeight();
+  void ShowStatus();
+  void Sleep(int ms);
+
+  shell::LoaderContext& ctx_;
+  Worker transferWorker_;
+  std::atomic<int> transferResult_{-1};
+  std::mutex rereadMutex_;  // guards rereadWorkers_
+  std::array<Worker, 33> rereadWorkers_;
+  std::atomic<int> stationsStarted_{-1};
+  int transferWeight_ = 1;
+};
+
+}  // namespace vrx::transfer

@@ -1,0 +1,92 @@
+// The Open and Save commands of the main frame's Data menu.
+#include <QApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "loader/catalogue/station_store.h"
+#include "loader/shell/loader_context.h"
+#include "loader/shell/menu_model.h"
+#include "loader/shell/ui/main_frame.h"
+#include "loader/shell/ui/qt_user_port.h"
+#include "loader/shell/working_folder.h"
+#include "loader/transfer/parameter_file.h"
+#include "platform/named_lock.h"
+#include "platform/scripted_user_port.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+
+namespace vrx::shell::ui {
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "open_save_command_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+class OpenSaveCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ctx.paths.workDir = dir / "work";
+    ctx.paths.runtimeDir = dir / "run";
+    std::filesystem::create_directories(ctx.paths.runtimeDir);
+    ASSERT_EQ(PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
+    ctx.settingsStore =
+        std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
+    frame = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
+    ASSERT_TRUE(frame->Create());
+    ctx.port = &scripted;
+  }
+  void TearDown() override { frame.reset(); }
+
+  test::TempDir dir;
+  LoaderContext ctx;
+  QtUserPort qtPort{App()};
+  platform::ScriptedUserPort scripted;
+  platform::NamedLock instanceLock;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
+  // A file with station 3 only.
+  {
+    catalogue::Catalogue cat;
+    catalogue::StationStore src(cat.versionTable);
+    src.stationExists[3] = 1;
+    src.Record(3).SetModelCode("VRXA2");
+    src.StoreValue(3, 40010, 321);
+    ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result, transfer::kParameterFileSize);
+  }
+  transfer::StoreOf(ctx).stationExists[1] = 1;
+  scripted.QueueAnswer(platform::Answer::Cancel);  // no backup
+  scripted.QueueFile(dir / "in.dat");
+  frame->OnCommand(cmd::OpenFile);
+
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].text, ctx.GetText(118));
+  EXPECT_EQ(scripted.Messages()[0].buttons, platform::Buttons::OkCancel);
+  EXPECT_EQ(ctx.store->stationExists[1], 0);
+  EXPECT_EQ(ctx.store->stationExists[3], 1);
+  std::uint16_t v = 0;
+  ctx.store->ReadValue(3, 40010, v);
+  EXPECT_EQ(v, 321);
+  EXPECT_EQ(scripted.TreeRefreshes(), 1);
+  EXPECT_EQ(scripted.SheetRefreshes(), 2);
+}
+
+TEST_F(OpenSaveCommand, SaveWritesTheSet) {
+  transfer::StoreOf(ctx).stationExists[2] = 1;
+  scripted.QueueFile(dir / "out.dat");
+  frame->OnCommand(cmd::SaveFile);
+  const std::string b = test::ReadFileBytes(dir / "out.dat");
+  ASSERT_EQ(b.size(), 1602304u);
+  EXPECT_EQ(b[50072], 1);  // station 2 defined
+  EXPECT_EQ(b[0], 0);
+  EXPECT_TRUE(scripted.Messages().empty());
+}
+
+}  // namespace
+}  // namespace vrx::shell::ui

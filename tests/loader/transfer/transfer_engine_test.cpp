@@ -1,0 +1,301 @@
+// Upload and download on the fake line: model check, identity refresh,
+// runs of at most 16, version cuts, alarm exclusions and marks.
+#include "loader/transfer/transfer_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/link/link_result.h"
+#include "tests/loader/link/link_fixture.h"
+
+namespace vrx::transfer {
+namespace {
+
+using catalogue::SpecialRegs;
+using link::test::ContextFixture;
+using platform::Answer;
+
+constexpr int kModelReg = 30100;
+
+struct TransferBase : ContextFixture {
+  TransferEngine engine{ctx};
+
+  TransferBase() {
+    std::string rows;
+    for (int n = 1; n <= 250; ++n) rows += std::to_string(n) + ",T" + std::to_string(n) + "\r\n";
+    ctx.textTable.Parse(rows, {});
+    ctx.catalogue = std::make_unique<catalogue::Catalogue>();
+    ctx.store = std::make_unique<catalogue::StationStore>(ctx.catalogue->versionTable);
+    SetSpecial(SpecialRegs::ModelCodeRegister, 0, kModelReg);
+    // 20 consecutive holding registers and 3 input registers of kind 0.
+    for (int d = 10; d < 30; ++d) ctx.catalogue->usageMaps.holdingKind[0][d] = 55;
+    for (int d = 500; d < 503; ++d) ctx.catalogue->usageMaps.inputUsed[0][d] = 1;
+  }
+  void SetSpecial(int row, int ch, int reg) {
+    ctx.catalogue->specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] = static_cast<std::uint16_t>(reg);
+  }
+  void SetClassification(int c) {
+    ctx.classification = c;
+    ctx.store->classification = c;
+  }
+  // A module on the line and the same station in the store.
+  void AddModule(int station, const std::string& moduleCode, const std::string& storedCode,
+                 const std::string& version = "0200") {
+    const int wire = station == 1 && ctx.classification >= 1 ? 128 : station;
+    slave.AddStation(wire);
+    for (int k = 0; k < kModelCells; ++k)
+      slave.Set(wire, kModelReg + k, k < static_cast<int>(moduleCode.size()) ? moduleCode[k] : 0);
+    const int vreg = ctx.classification == 3 ? 30232 : 30241;
+    for (int i = 0; i < 4; ++i) slave.Set(wire, vreg + i, static_cast<std::uint16_t>(version[i]));
+    for (int d = 10; d < 30; ++d) slave.Set(wire, 40000 + d, static_cast<std::uint16_t>(1000 + d));
+    for (int d = 500; d < 503; ++d) slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
+    Define(station, storedCode);
+  }
+  void Define(int station, const std::string& storedCode) {
+    ctx.store->stationExists[station] = 1;
+    ctx.store->Record(station).SetModelCode(storedCode);
+    ctx.link.transferSelection[station - 1] = 1;
+  }
+  std::uint16_t Stored(int station, int reg) {
+    std::uint16_t v = 0;
+    ctx.store->ReadValue(station, reg, v);
+    return v;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const auto& m : user.Messages()) out.push_back(m.text);
+    return out;
+  }
+  // (first register, count) of the block requests to station `wire` at or above 30500.
+  std::vector<std::pair<int, int>> Blocks(int wire, int function) const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : slave.Requests())
+      if (r.address == wire && r.function == function && r.reg >= 30500 && r.reg != 40114)
+        out.emplace_back(r.reg, r.count);
+    return out;
+  }
+};
+
+struct Transfer : TransferBase, ::testing::Test {};
+
+TEST_F(Transfer, UploadMovesTwentyRegistersAsSixteenAndFour) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  EXPECT_EQ(engine.TransferThread(kModeUpload), link::kLinkOk);
+  const std::vector<std::pair<int, int>> holding = {{40010, 16}, {40026, 4}};
+  EXPECT_EQ(Blocks(1, 3), holding);
+  const std::vector<std::pair<int, int>> input = {{30500, 3}};
+  EXPECT_EQ(Blocks(1, 4), input);
+  EXPECT_EQ(Stored(1, 40010), 1010);
+  EXPECT_EQ(Stored(1, 40029), 1029);
+  EXPECT_EQ(Stored(1, 30502), 2502);
+  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40020));
+  EXPECT_TRUE(ctx.store->IsUnsupported(0, 40030));  // not in the maps: never read
+  // The backup question came first.
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages()[0].text, "T118");
+  EXPECT_EQ(ctx.transferBusy.load(), 0);
+  EXPECT_EQ(ctx.link.transferState.load(), link::kTransferIdle);
+  EXPECT_FALSE(ctx.link.portHandle);
+}
+
+TEST_F(Transfer, BackupHookRunsOnlyWhenAccepted) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  int saves = 0;
+  engine.saveParameterFile = [&] { return ++saves, 0; };
+  user.QueueAnswer(Answer::Cancel);
+  engine.TransferThread(kModeUpload);
+  EXPECT_EQ(saves, 0);
+  user.QueueAnswer(Answer::Ok);
+  engine.TransferThread(kModeUpload);
+  EXPECT_EQ(saves, 1);
+}
+
+struct ModelCase {
+  const char* name;
+  int classification;
+  const char* module;
+  const char* stored;
+  Answer answer;
+  const char* message;  // empty: none besides the backup question
+  bool transferred;
+};
+
+TEST_F(Transfer, ModelCheckBranches) {
+  const ModelCase cases[] = {
+      {"same", 0, "VRXA100000000", "VRXA100000000", Answer::No, "", true},
+      {"empty store", 0, "VRXA100000000", "", Answer::No, "T192(ST=3)", false},
+      {"other kind", 0, "VRXB100000000", "VRXA100000000", Answer::No, "T111(ST=3)", false},
+      {"char 5 no", 0, "VRXA200000000", "VRXA100000000", Answer::No, "T176(ST=3)\nT179", false},
+      {"char 5,7 yes", 0, "VRXA201000000", "VRXA100000000", Answer::Yes,
+       "T176(ST=3)\nT178(ST=3)\nT179", true},
+      {"char 8 ignored", 0, "VRXA100100000", "VRXA100000000", Answer::No, "", true},
+      {"event no warning", 0, "VRXE200000000", "VRXE100000000", Answer::No, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferBase t;
+    t.SetClassification(c.classification);
+    t.AddModule(3, c.module, c.stored);
+    t.user.QueueAnswer(Answer::Cancel);  // no backup
+    t.user.QueueAnswer(c.answer);
+    t.engine.TransferThread(kModeUpload);
+    auto texts = t.Texts();
+    ASSERT_GE(texts.size(), 1u);
+    texts.erase(texts.begin());
+    if (std::string(c.message).empty())
+      EXPECT_TRUE(texts.empty());
+    else
+      EXPECT_EQ(texts, std::vector<std::string>{c.message});
+    EXPECT_EQ(t.ctx.link.transferSelection[2].load() != 0, c.transferred);
+    if (c.module[3] == 'A') {
+      EXPECT_EQ(!t.Blocks(3, 3).empty(), c.transferred);
+    }
+  }
+}
+
+TEST_F(Transfer, ComClassificationChecksFiveCharactersAsStation128) {
+  SetClassification(1);
+  AddModule(1, "VRXCS00000000", "VRXCW00000000");
+  user.QueueAnswer(Answer::Cancel);
+  engine.TransferThread(kModeUpload);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"T118", "T111(ST=128)"}));
+  EXPECT_TRUE(Blocks(128, 3).empty());
+}
+
+TEST_F(Transfer, SilentStationIsReportedWhileOthersTransfer) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  Define(2, "VRXA100000000");  // nothing answers at 2
+  engine.TransferThread(kModeUpload);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"T118", "T114(ST=2)"}));
+  EXPECT_EQ(Blocks(1, 3).size(), 2u);
+  EXPECT_EQ(ctx.link.transferSelection[1].load(), 0);
+}
+
+TEST_F(Transfer, IdentityRefreshFailureReportsTheAnsweredStations) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  AddModule(17, "VRXE100000000", "VRXE100000000");
+  Define(2, "VRXA100000000");  // silent
+  ctx.onlineFlag = 1;
+  EXPECT_EQ(engine.TransferAll(kModeOnlineStart), 1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"T114(ST=2)", "T134\nST= 1\nST=17"}));
+  EXPECT_EQ(ctx.store->Record(2).modelCode[0], 0);  // failed read clears it
+  EXPECT_EQ(Blocks(1, 3).size(), 2u);
+}
+
+TEST_F(Transfer, OnlineStartAssumingAllKeepsOnlyAnsweredStations) {
+  for (int s = 1; s <= 32; ++s) Define(s, "VRXA100000000");
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  user.SetDefaultAnswer(Answer::Ok);
+  engine.onlineStartMarker = 1;
+  EXPECT_EQ(engine.TransferThread(kModeOnlineStart), 1);
+  EXPECT_EQ(ctx.store->stationExists[1], 1);
+  EXPECT_EQ(ctx.store->stationExists[2], 0);
+  EXPECT_EQ(ctx.store->stationExists[32], 0);
+  EXPECT_EQ(engine.onlineStartMarker.load(), 0);
+  EXPECT_EQ(user.Messages().back().text, "T134\nST= 1");
+}
+
+TEST_F(Transfer, RegisterNeedingNewerFirmwareCutsTheRun) {
+  ctx.catalogue->versionTable.Set(40015, "0300");
+  AddModule(1, "VRXA100000000", "VRXA100000000", "0200");
+  engine.TransferThread(kModeUpload);
+  const std::vector<std::pair<int, int>> holding = {{40010, 5}, {40016, 14}};
+  EXPECT_EQ(Blocks(1, 3), holding);
+  EXPECT_TRUE(ctx.store->IsUnsupported(0, 40015));
+  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40016));
+}
+
+TEST_F(Transfer, MarksClearedAfterUploadKeptAfterDownload) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  ctx.store->SetWriteMark(0, 40012);
+  ctx.store->StoreValue(1, 40012, 77);
+  user.SetDefaultAnswer(Answer::Cancel);
+  engine.TransferThread(kModeDownload);
+  EXPECT_EQ(ctx.store->GetWriteMark(0, 40012), catalogue::kMarkChanged);
+  EXPECT_EQ(slave.Get(1, 40012), 77);
+  EXPECT_EQ(slave.Get(1, 40114), 1);
+  const std::vector<std::pair<int, int>> written = {{40010, 16}, {40026, 4}};
+  EXPECT_EQ(Blocks(1, 16), written);
+  engine.TransferThread(kModeUpload);
+  EXPECT_EQ(ctx.store->GetWriteMark(0, 40012), catalogue::kMarkNone);
+}
+
+TEST_F(Transfer, DownloadLeavesOutSetpointsOfAlarmTypesAbove46) {
+  SetSpecial(SpecialRegs::AlarmType1 + 1, 1, 40020);
+  SetSpecial(SpecialRegs::AlarmValue1 + 2, 1, 40021);
+  SetSpecial(SpecialRegs::AlarmValue1 + 3, 1, 40022);
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  ctx.store->StoreValue(1, 40020, 47);
+  ctx.store->StoreValue(1, 40021, 5);
+  ctx.store->StoreValue(1, 40022, 6);
+  user.SetDefaultAnswer(Answer::Cancel);
+  engine.TransferThread(kModeDownload);
+  // The preparation sends alarm type 2 of channel 1, then the block runs
+  // stop before its two setpoints and resume after them.
+  auto written = Blocks(1, 6);
+  for (const auto& b : Blocks(1, 16)) written.push_back(b);
+  const std::vector<std::pair<int, int>> expected = {{40020, 1}, {40010, 11}, {40023, 7}};
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(slave.Get(1, 40021), 1021);
+  EXPECT_EQ(slave.Get(1, 40022), 1022);
+  EXPECT_EQ(slave.Get(1, 40020), 47);
+  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40021));
+  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40022));
+}
+
+TEST_F(Transfer, CancelRequestStopsBeforeTheNextRun) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  ctx.onlineFlag = 1;
+  ctx.link.cancelRequest = 1;
+  EXPECT_EQ(engine.TransferStation(kModeUpload, 1, RegisterSpace::Holding), -1);
+  EXPECT_TRUE(Blocks(1, 3).empty());
+  EXPECT_EQ(ctx.link.currentStation.load(), 0);
+}
+
+TEST_F(Transfer, StartTransferRunsOnItsThread) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  engine.StartTransfer(kModeUpload);
+  EXPECT_EQ(engine.WaitTransfer(), link::kLinkOk);
+  EXPECT_FALSE(engine.TransferRunning());
+  EXPECT_EQ(Stored(1, 40029), 1029);
+}
+
+TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  ctx.onlineFlag = 1;
+  ctx.link.cancelRequest = 1;
+  EXPECT_TRUE(engine.StartStationReread(1));
+  engine.WaitStationReread(1);
+  EXPECT_EQ(ctx.link.cancelRequest.load(), 0);
+  EXPECT_EQ(Stored(1, 40011), 1011);
+  EXPECT_TRUE(Blocks(1, 4).empty());
+}
+
+TEST_F(Transfer, KindIndexAndStatusTexts) {
+  EXPECT_EQ(KindIndexOf(0, 'E'), 1);
+  EXPECT_EQ(KindIndexOf(0, 'T'), 4);
+  EXPECT_EQ(KindIndexOf(0, 'A'), 0);
+  EXPECT_EQ(KindIndexOf(2, 'E'), 0);
+  struct Case { int online, state, running, last; const char* text; };
+  const Case cases[] = {
+      {0, 0, 0, 0, "Offline:"},
+      {1, 1, 0, 0, "Online: Connect Station"},
+      {1, 2, 5, 0, "Online: UpLoad  T121"},
+      {1, 3, 0, 5, "Online: DownLoad "},
+      {1, 0, 0, 5, "Online: T121"},
+  };
+  for (const auto& c : cases) {
+    ctx.onlineFlag = c.online;
+    ctx.link.transferState = c.state;
+    ctx.link.transferError.runningError = c.running;
+    ctx.link.transferError.lastError = c.last;
+    EXPECT_EQ(TransferStatusText(ctx), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace vrx::transfer
