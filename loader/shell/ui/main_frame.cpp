@@ -20,7 +20,10 @@
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/panes.h"
 #include "loader/shell/ui/qt_user_port.h"
+#include "loader/setup/ui/ccstset_dlg2.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/transfer/parameter_file.h"
+#include "loader/transfer/transfer_engine.h"
 
 #ifdef VRX_HAVE_X11
 #include <X11/XKBlib.h>
@@ -35,6 +38,8 @@ CMainFrame::CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
 }
 
 CMainFrame::~CMainFrame() {
+  // A transfer still running ends (cooperatively) before the locks go.
+  engine_.reset();
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
   port_.onStatusText = nullptr;
@@ -308,11 +313,50 @@ void CMainFrame::OnParametersList() {}
 void CMainFrame::OnTrendDef(int /*trend*/) {
   if (BusyCheck(ctx_)) return;
 }
+transfer::TransferEngine& CMainFrame::Engine() {
+  if (!engine_) {
+    transfer::StoreOf(ctx_);  // the store exists before anything is transferred
+    engine_ = std::make_unique<transfer::TransferEngine>(ctx_);
+    // The backup offered before an upload is the ordinary save.
+    engine_->saveParameterFile = [this] {
+      return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1;
+    };
+  }
+  return *engine_;
+}
+
+bool CMainFrame::SelectTransferStations(int questionText) {
+  auto& store = transfer::StoreOf(ctx_);
+  if (ctx_.classification >= 1 && ctx_.classification <= 3) {
+    for (auto& s : ctx_.link.transferSelection) s = 0;
+    ctx_.link.transferSelection[0] = 1;
+    return ctx_.port->Message(ctx_.GetText(questionText), platform::Buttons::OkCancel,
+                              platform::Icon::Question) == platform::Answer::Ok;
+  }
+  setup::ui::CCStSetDlg2::Flags flags{};
+  for (int s = 1; s <= catalogue::kStations; ++s) flags[s - 1] = store.stationExists[s];
+  if (!setup::ui::RunStationSelection(ctx_, port_, flags, this)) return false;
+  for (int s = 1; s <= catalogue::kStations; ++s) ctx_.link.transferSelection[s - 1] = flags[s - 1];
+  return true;
+}
+
 void CMainFrame::OnUpLoad() {
   if (BusyCheck(ctx_)) return;
+  if (!SelectTransferStations(126)) return;
+  // The versions are read again from the modules.
+  auto& store = transfer::StoreOf(ctx_);
+  for (int s = 1; s <= catalogue::kStations; ++s) {
+    if (!ctx_.link.transferSelection[s - 1]) continue;
+    std::memset(store.Record(s).versionCode, 0, sizeof store.Record(s).versionCode);
+    store.Record(s).versionValid = 0;
+  }
+  Engine().StartTransfer(0);
 }
+
 void CMainFrame::OnDownLoad() {
   if (BusyCheck(ctx_)) return;
+  if (!SelectTransferStations(127)) return;
+  Engine().StartTransfer(1);
 }
 void CMainFrame::OnOpenFile() {
   transfer::RunOpenFileCommand(ctx_);

@@ -3,6 +3,7 @@
 // parameter sheet, the status bar, the meter bar and the menu.
 #include <QMainWindow>
 #include <map>
+#include <memory>
 
 #include "loader/shell/frame_lifecycle.h"
 
@@ -15,6 +16,10 @@ class QStatusBar;
 
 namespace vrx::shell {
 struct LoaderContext;
+}
+
+namespace vrx::transfer {
+class TransferEngine;
 }
 
 namespace vrx::shell::ui {
@@ -77,6 +82,11 @@ class CMainFrame : public QMainWindow {
   bool CreateClient();
   void UpdateLockIndicators();
   ExitAnswer RunExitDialog();
+  // The transfer engine, made on first use.
+  transfer::TransferEngine& Engine();
+  // Fills TransferSelection for an upload or download (the station
+  // selection, or the confirmation with text n in the Com classifications).
+  bool SelectTransferStations(int questionText);
 
   // Menu command handlers. Those of subsystems that are not built yet do
   // nothing.
@@ -118,6 +128,7 @@ class CMainFrame : public QMainWindow {
   CKalvoLDView* sheet_ = nullptr;
   QPrinter* printer_ = nullptr;
   int lockTimer_ = 0;
+  std::unique_ptr<transfer::TransferEngine> engine_;
 };
 
 }  // namespace vrx::shell::ui

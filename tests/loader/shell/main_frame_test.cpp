@@ -225,6 +225,30 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
   EXPECT_EQ(answer, platform::Answer::Yes);
 }
 
+TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
+  auto f = MakeFrame();
+  ctx.classification = 1;  // a gateway classification: one station, a confirmation
+  ctx.onlineFlag = 1;
+  ctx.portOverride = dir / "no-such-device";
+  scripted.QueueAnswer(platform::Answer::Cancel);
+  f->OnCommand(cmd::UpLoad);
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].text, ctx.GetText(126));
+  EXPECT_EQ(ctx.transferBusy.load(), 0);  // cancelled: nothing started
+
+  scripted.QueueAnswer(platform::Answer::Ok);
+  f->OnCommand(cmd::UpLoad);
+  EXPECT_EQ(ctx.link.transferSelection[0].load(), 1);
+  // The transfer runs on its own thread and ends on the missing port.
+  for (int i = 0; i < 1000 && (ctx.transferBusy.load() || scripted.Messages().size() < 3); ++i)
+    QTest::qWait(10);
+  EXPECT_EQ(ctx.transferBusy.load(), 0);
+  bool portMessage = false;
+  for (const auto& m : scripted.Messages())
+    portMessage |= m.text.find(ctx.GetText(100)) != std::string::npos;
+  EXPECT_TRUE(portMessage);
+}
+
 TEST(CommandLine, Options) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"--version"}).version);
