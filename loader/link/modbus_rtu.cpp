@@ -103,7 +103,14 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
   maxLength = std::min(maxLength, buffer.size());
   std::fill_n(buffer.begin(), maxLength, std::uint8_t{0});
   if (handle == nullptr) return kPortNotOpen;
-  const std::size_t n = ReadBytes(handle, buffer.data(), maxLength, 1, clock);
+  // Address and function first: an exception reply is five bytes long
+  // whatever was asked, and waiting for the bytes of a full reply that will
+  // never come would cost a read time-out for every refused register.
+  std::size_t n = ReadBytes(handle, buffer.data(), std::min<std::size_t>(2, maxLength), 1, clock);
+  if (n == 2 && maxLength > 2) {
+    if ((buffer[1] & 0x80) != 0 && maxLength >= 5) maxLength = 5;
+    n += ReadBytes(handle, buffer.data() + 2, maxLength - 2, 1, clock);
+  }
   if (n == 0) return kNoReply;
   if (n == maxLength) {
     // A byte already waiting behind a full-length reply makes it longer than
