@@ -1,4 +1,6 @@
 // vrxctl: the loader's core from the command line.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -20,7 +22,9 @@
 #include "loader/output/parameter_list.h"
 #include "loader/shell/loader_context.h"
 #include "loader/shell/working_folder.h"
+#include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
+#include "loader/transfer/transfer_engine.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -45,6 +49,13 @@ const char kUsage[] =
     "                                  --spreadsheet writes hex words and bit patterns\n"
     "                                  with a leading ' as for a spreadsheet. list does\n"
     "                                  not use the line.\n"
+    "  upload --stations LIST --out FILE.dat\n"
+    "                                  read the model codes of the listed stations from\n"
+    "                                  the modules, upload them and save a parameter file\n"
+    "  download FILE.dat --stations LIST\n"
+    "                                  download the listed stations of a parameter file\n"
+    "                                  after the model check against the modules\n"
+    "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
     "VALUE is a decimal number -32768..65535 or hexadecimal with 0x.\n"
@@ -93,6 +104,7 @@ struct Options {
   std::optional<int> kind;                     // list
   std::string comment = "user comment";        // list
   bool spreadsheet = false;                    // list
+  std::string stations, out;                   // upload, download
   vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };
@@ -121,7 +133,8 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     if (a == "--help" || a == "-h") return 1;
     if (take("--port", o.port) || take("--baud", o.baud) || take("--parity", o.parity) ||
         take("--data-bits", o.dataBits) || take("--stop-bits", o.stopBits) ||
-        take("--workdir", o.workdir) || take("--comment", o.comment)) {
+        take("--workdir", o.workdir) || take("--comment", o.comment) ||
+        take("--stations", o.stations) || take("--out", o.out)) {
     } else if (take("--kind", kind)) {
       auto k = Number(kind, 1, 5);
       if (!k) error = "--kind takes 1..5";
@@ -283,6 +296,114 @@ int List(LoaderContext& ctx, const Options& o) {
   return 0;
 }
 
+// "1,2,17" or "1-4,17" into flags for stations 1..32.
+bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::string& error) {
+  flags.fill(0);
+  std::size_t pos = 0;
+  bool any = false;
+  while (pos <= text.size()) {
+    std::size_t comma = text.find(',', pos);
+    std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    std::size_t dash = item.find('-');
+    auto a = Number(item.substr(0, dash), 1, 32);
+    auto b = dash == std::string::npos ? a : Number(item.substr(dash + 1), 1, 32);
+    if (!a || !b || *b < *a) {
+      error = "--stations: \"" + item + "\" is not a station 1..32 or a range of them";
+      return false;
+    }
+    for (long s = *a; s <= *b; ++s) flags[static_cast<std::size_t>(s)] = 1;
+    any = true;
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  if (!any) error = "--stations needs at least one station";
+  return any;
+}
+
+// The catalogue and the store of a transfer, loaded for the classification.
+void PrepareStore(LoaderContext& ctx) {
+  ctx.catalogue = std::make_unique<vrx::catalogue::Catalogue>();
+  ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
+  ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
+  ctx.store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
+  ctx.store->classification = ctx.classification;
+}
+
+int TransferResult(LoaderContext& ctx, int result, const char* what) {
+  const int error = ctx.link.transferError.lastError.load();
+  if (result == 0 && error == 0) return 0;
+  const int code = error != 0 ? error : result;
+  std::cerr << "vrxctl: the " << what << " did not complete: result " << code << ": "
+            << vrx::link::LinkResultText(code) << "\n";
+  return 1;
+}
+
+int Upload(LoaderContext& ctx, const Options& o) {
+  if (o.words.size() != 1) return Usage("upload takes no file argument; name the file with --out");
+  if (o.out.empty()) return Usage("upload needs --out FILE.dat");
+  std::array<int, 33> wanted{};
+  std::string error;
+  if (!ParseStations(o.stations, wanted, error)) return Usage(error);
+  PrepareStore(ctx);
+  auto& store = *ctx.store;
+  vrx::transfer::TransferEngine engine(ctx);
+  int answered = 0;
+  {
+    vrx::link::ComHandleGuard lock(ctx);
+    for (int s = 1; s <= 32; ++s) {
+      if (!wanted[static_cast<std::size_t>(s)]) continue;
+      std::array<std::uint16_t, vrx::transfer::kModelCells> code{};
+      const int r = engine.ReadStationIdentity(s, code);
+      if (r != 0) {
+        std::cerr << "vrxctl: station " << s << " does not answer: result " << r << ": "
+                  << vrx::link::LinkResultText(r) << "\n";
+        continue;
+      }
+      // The model code the module gives is the one the upload checks against.
+      store.stationExists[s] = 1;
+      std::memcpy(store.Record(s).modelCode, code.data(), sizeof(std::uint16_t) * code.size());
+      ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+      ++answered;
+    }
+  }
+  if (answered == 0) {
+    std::cerr << "vrxctl: no listed station answered; nothing was saved\n";
+    return 1;
+  }
+  store.RebuildLoopLists();
+  engine.StartTransfer(0);
+  const int rc = TransferResult(ctx, engine.WaitTransfer(), "upload");
+  if (rc != 0) return rc;
+  const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
+  if (saved.result < 0) {
+    std::cerr << "vrxctl: " << saved.message << "\n";
+    return 1;
+  }
+  return answered == std::count(wanted.begin(), wanted.end(), 1) ? 0 : 1;
+}
+
+int Download(LoaderContext& ctx, const Options& o) {
+  if (o.words.size() != 2) return Usage("download needs FILE.dat");
+  std::array<int, 33> wanted{};
+  std::string error;
+  if (!ParseStations(o.stations, wanted, error)) return Usage(error);
+  PrepareStore(ctx);
+  auto& store = *ctx.store;
+  const auto load = vrx::transfer::LoadParameterFile(store, o.words[1]);
+  if (load.result < 0) {
+    std::cerr << "vrxctl: " << load.message << "\n";
+    return 1;
+  }
+  for (int s = 1; s <= 32; ++s) {
+    if (!wanted[static_cast<std::size_t>(s)]) continue;
+    if (!store.stationExists[s]) return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
+    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+  }
+  vrx::transfer::TransferEngine engine(ctx);
+  engine.StartTransfer(1);
+  return TransferResult(ctx, engine.WaitTransfer(), "download");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,5 +461,7 @@ int main(int argc, char** argv) {
   const std::string& command = o.words[0];
   if (command == "read") return Read(*ctx, o.words);
   if (command == "write") return Write(*ctx, o.words);
+  if (command == "upload") return Upload(*ctx, o);
+  if (command == "download") return Download(*ctx, o);
   return Usage("unknown command " + command);
 }

@@ -70,6 +70,24 @@ TEST_F(Vrxctl, FailuresNameTheResult) {
   EXPECT_EQ(Run("frobnicate", out), 2);
 }
 
+TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
+  StartSim({});
+  std::vector<std::string> out;
+  const std::string file = dir / "plant.dat";
+  ASSERT_EQ(Run("upload --stations 1-2,17 --out " + file, out), 0) << (out.empty() ? "" : out.back());
+  EXPECT_EQ(std::filesystem::file_size(file), 1602304u);
+  // Change the module, then put the saved set back.
+  ASSERT_EQ(Run("write 1 41001 999", out), 0);
+  ASSERT_EQ(Run("download " + file + " --stations 1", out), 0) << (out.empty() ? "" : out.back());
+  ASSERT_EQ(Run("read 1 41001", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"41001 1250"}));
+  // A station the file does not define is refused before anything is sent.
+  EXPECT_EQ(Run("download " + file + " --stations 3", out), 2);
+  // A station that does not answer is reported; the others are still saved.
+  EXPECT_EQ(Run("upload --stations 1,9 --out " + (dir / "partial.dat"), out), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "partial.dat"));
+}
+
 TEST_F(Vrxctl, GatewayMode) {
   StartSim({"--gateway"});
   std::vector<std::string> out;
