@@ -106,4 +106,37 @@ int FindFieldAfter(std::string_view text, std::string_view key, std::string& out
   return 0;
 }
 
+namespace {
+// The fields of the line at pos (the first three kept); pos moves to the
+// next line.
+void ReadOutlineLine(std::string_view text, std::size_t maxField, std::size_t& pos,
+                     std::string (&f)[3]) {
+  for (auto& s : f) s.clear();
+  std::string field;
+  std::size_t next = 0;
+  int eol = 0;
+  for (int i = 0; pos < text.size(); ++i) {
+    ReadFieldEol(text, pos, maxField, field, next, eol);
+    if (i < 3) f[i] = field;
+    if (next <= pos) {
+      pos = text.size();
+      break;
+    }
+    pos = next;
+    if (eol) break;
+  }
+}
+}  // namespace
+
+void ForEachOutlineLine(std::string_view text, std::size_t maxField, const OutlineLineFn& fn) {
+  text = Terminated(text);
+  std::size_t pos = 0;
+  std::string f[3];
+  ReadOutlineLine(text, maxField, pos, f);  // the header
+  while (pos < text.size()) {
+    ReadOutlineLine(text, maxField, pos, f);
+    if (!fn(f[0], f[1], f[2])) return;
+  }
+}
+
 }  // namespace vrx::catalogue

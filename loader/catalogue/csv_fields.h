@@ -4,6 +4,7 @@
 // text and never changes the text. A text ends at its size or at its first
 // NUL byte, whichever comes first.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,16 @@ long ReadLine(std::string_view text, std::size_t from, std::size_t to, std::stri
 // that line (at most 128 characters). Result 0 found, -1 not found, -2 when
 // the key is empty.
 int FindFieldAfter(std::string_view text, std::string_view key, std::string& out);
+
+// Walks an outline table: the first line is its header and is skipped; every
+// other line gives up to three fields (group, subgroup, identifier), each cut
+// to maxField characters; fields after the third are ignored, and a line that
+// ends early leaves the rest empty. fn returns false to stop the walk.
+// Outline fields are names and identifiers; longer ones are cut.
+inline constexpr std::size_t kOutlineFieldMax = 1024;
+
+using OutlineLineFn =
+    std::function<bool(const std::string& group, const std::string& subgroup, const std::string& id)>;
+void ForEachOutlineLine(std::string_view text, std::size_t maxField, const OutlineLineFn& fn);
 
 }  // namespace vrx::catalogue

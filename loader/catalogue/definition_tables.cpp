@@ -364,32 +364,6 @@ int UsageListKind(int list, int classification) {
   }
 }
 
-namespace {
-
-// Walks an outline: the header's first (at most three) fields are skipped,
-// then each line gives group, subgroup and identifier.
-template <typename Fn>
-void ForEachOutlineLine(std::string_view text, Fn&& fn) {
-  std::string field;
-  std::size_t pos = 0, next = 0;
-  int eol = 0;
-  for (int i = 0; i < 3 && pos < text.size(); ++i) {
-    ReadFieldEol(text, pos, 1024, field, next, eol);
-    pos = next;
-    if (eol) break;
-  }
-  while (pos < text.size()) {
-    std::string f[3];
-    for (int i = 0; i < 3; ++i) {
-      ReadFieldEol(text, pos, 1024, f[i], next, eol);
-      pos = next;
-      if (eol) break;
-    }
-    if (!fn(f[0], f[1], f[2])) return;
-  }
-}
-
-}  // namespace
 
 int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   const int kind = UsageListKind(list, classification);
@@ -399,7 +373,7 @@ int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   DefinitionFilePath(kind, definitionPath);
   auto outline = cache_.Get(outlinePath);
   if (!outline || !cache_.Get(definitionPath)) return kTableCannotOpen;
-  ForEachOutlineLine(outline->Text(), [&](const std::string&, const std::string&, const std::string& id) {
+  ForEachOutlineLine(outline->Text(), kOutlineFieldMax, [&](const std::string&, const std::string&, const std::string& id) {
     if (cancel && cancel->load()) return false;
     if (id.empty()) return true;
     ParaDef def;

@@ -88,14 +88,7 @@ int StationStore::StationApplies(int stationIndex, int kind) const {
   return ok ? 0 : -1;
 }
 
-namespace {
-// The loop list of a sheet kind (and favorite sub-kind), or -1 when the
-// column number is the loop itself.
-int ListOf(int kind, int classification, int favoriteSubKind) {
-  if (kind == 0) {
-    if (classification != 0) return -1;
-    kind = favoriteSubKind + 1;
-  }
+int LoopListOfKind(int kind) {
   switch (kind) {
     case 1: return LoopLists::kControl;
     case 2: return LoopLists::kEvent;
@@ -104,6 +97,17 @@ int ListOf(int kind, int classification, int favoriteSubKind) {
     case 5: return LoopLists::kAnalogOutput;
     default: return -1;
   }
+}
+
+namespace {
+// The loop list of a sheet kind (and favorite sub-kind), or -1 when the
+// column number is the loop itself.
+int ListOf(int kind, int classification, int favoriteSubKind) {
+  if (kind == 0) {
+    if (classification != 0) return -1;
+    kind = favoriteSubKind + 1;
+  }
+  return LoopListOfKind(kind);
 }
 }  // namespace
 
@@ -320,26 +324,13 @@ int ApplyFactoryDefaults(StationStore& store, Catalogue& catalogue, int kind) {
   const int first = controlPositions ? 1 : 17, last = controlPositions ? 16 : 32;
   const int channels = controlPositions ? kChannels : 1;
 
-  std::string_view text = outline->Text();
-  std::string field;
-  std::size_t pos = 0, next = 0;
-  int eol = 0, result = kTableOk;
-  for (int i = 0; i < 3 && pos < text.size(); ++i) {  // the header
-    ReadFieldEol(text, pos, 1024, field, next, eol);
-    pos = next;
-    if (eol) break;
-  }
+  int result = kTableOk;
   auto row = std::make_unique<ParaDef>();
-  while (pos < text.size()) {
-    std::string f[3];
-    for (int i = 0; i < 3; ++i) {
-      ReadFieldEol(text, pos, 1024, f[i], next, eol);
-      pos = next;
-      if (eol) break;
-    }
-    if (f[2].empty()) continue;
-    result = catalogue.FindDefinition(kind, f[2], *row);
-    if (result != kTableOk) continue;
+  ForEachOutlineLine(outline->Text(), kOutlineFieldMax,
+                     [&](const std::string&, const std::string&, const std::string& id) {
+    if (id.empty()) return true;
+    result = catalogue.FindDefinition(kind, id, *row);
+    if (result != kTableOk) return true;
     for (int s = first; s <= last; ++s) {
       if (!store.stationExists[s]) continue;
       const std::string model = store.Record(s).ModelCode();
@@ -349,7 +340,8 @@ int ApplyFactoryDefaults(StationStore& store, Catalogue& catalogue, int kind) {
         if (reg != 0 && FactoryDefault(*row, model, reg, value)) store.StoreValue(s, reg, value);
       }
     }
-  }
+    return true;
+  });
   return result;
 }
 

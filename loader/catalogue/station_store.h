@@ -82,6 +82,9 @@ struct LoopLists {
   int totalLoops = 0;  // 4 x the entries of the four control-position lists
 };
 
+// The loop list of sheet kinds 1..5 (LoopLists::kControl ..), -1 for the others.
+int LoopListOfKind(int kind);
+
 class StationStore {
  public:
   explicit StationStore(const VersionTable& versions);

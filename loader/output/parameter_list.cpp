@@ -26,21 +26,9 @@ struct Column {
   int Loop() const { return 4 * (station - 1) + channel; }
 };
 
-// The loop list of kinds 1..5; -1 for the others.
-int ListOfKind(int kind) {
-  switch (kind) {
-    case 1: return LoopLists::kControl;
-    case 2: return LoopLists::kEvent;
-    case 3: return LoopLists::kAnalog;
-    case 4: return LoopLists::kAnalogInput;
-    case 5: return LoopLists::kAnalogOutput;
-    default: return -1;
-  }
-}
-
 std::vector<Column> ColumnsOf(const StationStore& store, int kind) {
   std::vector<Column> columns;
-  const int list = ListOfKind(kind);
+  const int list = catalogue::LoopListOfKind(kind);
   if (list >= 0) {
     const int count = store.loopLists.count[list];
     for (int e = 0; e < count && e < catalogue::kStations; ++e) {
@@ -67,25 +55,6 @@ std::string OneLine(std::string_view text) {
   return s;
 }
 
-// The fields of the outline line at pos (at most three kept, each cut to
-// kListFieldMax); pos moves to the next line.
-void ReadOutlineLine(std::string_view text, std::size_t& pos, std::string (&f)[3]) {
-  for (auto& s : f) s.clear();
-  std::string field;
-  std::size_t next = 0;
-  int eol = 0;
-  for (int i = 0; pos < text.size(); ++i) {
-    catalogue::ReadFieldEol(text, pos, kListFieldMax, field, next, eol);
-    if (i < 3) f[i] = field;
-    if (next == catalogue::kNoNext || next <= pos) {
-      pos = text.size();
-      break;
-    }
-    pos = next;
-    if (eol) break;
-  }
-}
-
 }  // namespace
 
 int ParameterListKind(int classification, int chosenKind) {
@@ -94,7 +63,7 @@ int ParameterListKind(int classification, int chosenKind) {
 }
 
 int PrintColumnCount(const StationStore& store, int kind) {
-  const int list = ListOfKind(kind);
+  const int list = catalogue::LoopListOfKind(kind);
   if (kind == 2) return store.loopLists.count[list] + 4;
   if (list >= 0) return 4 * store.loopLists.count[list] + 4;
   if (kind >= 6 && kind <= 8) return 8;
@@ -134,13 +103,12 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
 
   const catalogue::ValueContext ctx{store, catalogue.specialRegs, csvMode};
   const std::string_view text = outline->Text();
-  std::size_t pos = 0;
-  std::string f[3];
-  ReadOutlineLine(text, pos, f);  // the header
   auto row = std::make_unique<ParaDef>();
-  while (pos < text.size()) {
-    ReadOutlineLine(text, pos, f);
-    if (f[0].empty() && f[1].empty() && f[2].empty()) continue;  // a blank line
+  catalogue::ForEachOutlineLine(text, kListFieldMax, [&](const std::string& group,
+                                                          const std::string& subgroup,
+                                                          const std::string& id) {
+    const std::string f[3] = {group, subgroup, id};
+    if (f[0].empty() && f[1].empty() && f[2].empty()) return true;  // a blank line
     const bool found = !f[2].empty() && catalogue.FindDefinition(kind, f[2], *row) == catalogue::kTableOk;
     std::string line = f[0] + "," + f[1] + ",";
     if (!found) {
@@ -180,7 +148,8 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
     t += line;
     t += kLineEnd;
     ++out.rows;
-  }
+    return true;
+  });
   return out;
 }
 

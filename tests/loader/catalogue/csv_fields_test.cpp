@@ -89,3 +89,29 @@ TEST(FindFieldAfter, ReturnsTheFollowingFieldOfThatLine) {
 
 }  // namespace
 }  // namespace vrx::catalogue
+
+namespace vrx::catalogue {
+namespace {
+
+TEST(ForEachOutlineLine, HeaderSkippedThreeFieldsPerLine) {
+  const std::string t =
+      "Caption,//note,//more,//extra\r\n"  // the whole header line is skipped
+      "Group,,\r\n"
+      ",Sub\r\n"                             // ends early: the rest stays empty
+      ",,ID1,extra,fields\r\n"               // fields after the third are ignored
+      ",,ID2";                               // no line end at the end
+  std::vector<std::string> seen;
+  ForEachOutlineLine(t, 3, [&](const std::string& g, const std::string& s, const std::string& id) {
+    seen.push_back(g + "|" + s + "|" + id);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Gro||", "|Sub|", "||ID1", "||ID2"}));
+  int calls = 0;
+  ForEachOutlineLine(t, 16, [&](const std::string&, const std::string&, const std::string&) {
+    return ++calls < 2;  // stops when asked
+  });
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace vrx::catalogue
