@@ -262,6 +262,15 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
   return 0;
 }
 
+// The catalogue and the store of a command, loaded for the classification.
+void PrepareStore(LoaderContext& ctx) {
+  ctx.catalogue = std::make_unique<vrx::catalogue::Catalogue>();
+  ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
+  ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
+  ctx.store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
+  ctx.store->classification = ctx.classification;
+}
+
 // Loads a parameter file into a store of its own and prints the parameter
 // list of the kind. Nothing here touches the line.
 int List(LoaderContext& ctx, const Options& o) {
@@ -270,12 +279,9 @@ int List(LoaderContext& ctx, const Options& o) {
   if (classification == 0 && !o.kind) return Usage("list needs --kind 1..5");
   const int kind = vrx::output::ParameterListKind(classification, o.kind.value_or(0));
   if (kind == 0) return Usage("list needs --kind 1..5");
-  auto catalogue = std::make_unique<vrx::catalogue::Catalogue>();
-  catalogue->SetLanguageDir(ctx.LanguageDir());
-  catalogue->classification = classification;
-  catalogue->LoadForClassification(classification, ctx.textTable);
-  auto store = std::make_unique<vrx::catalogue::StationStore>(catalogue->versionTable);
-  store->classification = classification;
+  PrepareStore(ctx);
+  auto& catalogue = ctx.catalogue;
+  auto& store = ctx.store;
   const auto load = vrx::transfer::LoadParameterFile(*store, o.words[1]);
   if (load.result < 0) {
     std::cerr << "vrxctl: " << load.message << "\n";
@@ -318,15 +324,6 @@ bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::str
   }
   if (!any) error = "--stations needs at least one station";
   return any;
-}
-
-// The catalogue and the store of a transfer, loaded for the classification.
-void PrepareStore(LoaderContext& ctx) {
-  ctx.catalogue = std::make_unique<vrx::catalogue::Catalogue>();
-  ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
-  ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
-  ctx.store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
-  ctx.store->classification = ctx.classification;
 }
 
 int TransferResult(LoaderContext& ctx, int result, const char* what) {

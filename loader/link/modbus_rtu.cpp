@@ -130,6 +130,15 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
   return kLinkOk;
 }
 
+// Sends a request that was built into tx (length 0: it could not be built).
+int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx, std::size_t length) {
+  if (length == 0) return kRequestInvalid;
+  if (handle == nullptr) return kPortNotOpen;
+  if (handle->Write(tx.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
+    return kRequestNotWritten;
+  return kLinkOk;
+}
+
 int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
                   int station, int byteCount, std::span<std::uint16_t> values, int firstRegister) {
   if (byteCount == 0) return kLinkOk;
@@ -143,11 +152,8 @@ int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int cl
   while (remaining > 0) {
     const int chunk = std::min(remaining, kMaxChunkBytes);
     const int count = chunk / 2;
-    const std::size_t length = BuildReadRequest(address, reg, count, tx);
-    if (length == 0) return kRequestInvalid;
-    if (handle == nullptr) return kPortNotOpen;
-    if (handle->Write(tx.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
-      return kRequestNotWritten;
+    if (const int sent = SendRequest(handle, tx, BuildReadRequest(address, reg, count, tx)))
+      return sent;
     std::size_t received = 0;
     const int rc = ReceiveReply(handle, clock, rx, static_cast<std::size_t>(chunk) + 5, received);
     if (rc != kLinkOk) return rc;
@@ -178,11 +184,9 @@ int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock, int c
   while (remaining > 0) {
     const int chunk = std::min(remaining, kMaxChunkBytes);
     const int count = chunk / 2;
-    const std::size_t length = BuildWriteRequest(address, reg, count, values.subspan(index), tx);
-    if (length == 0) return kRequestInvalid;
-    if (handle == nullptr) return kPortNotOpen;
-    if (handle->Write(tx.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
-      return kRequestNotWritten;
+    if (const int sent =
+            SendRequest(handle, tx, BuildWriteRequest(address, reg, count, values.subspan(index), tx)))
+      return sent;
     // The module needs a moment before it answers a write.
     clock.SleepMs(50);
     std::size_t received = 0;
