@@ -10,11 +10,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
+#include "common/station_list.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
@@ -305,25 +307,13 @@ int List(LoaderContext& ctx, const Options& o) {
 // "1,2,17" or "1-4,17" into flags for stations 1..32.
 bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::string& error) {
   flags.fill(0);
-  std::size_t pos = 0;
-  bool any = false;
-  while (pos <= text.size()) {
-    std::size_t comma = text.find(',', pos);
-    std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-    std::size_t dash = item.find('-');
-    auto a = Number(item.substr(0, dash), 1, 32);
-    auto b = dash == std::string::npos ? a : Number(item.substr(dash + 1), 1, 32);
-    if (!a || !b || *b < *a) {
-      error = "--stations: \"" + item + "\" is not a station 1..32 or a range of them";
-      return false;
-    }
-    for (long s = *a; s <= *b; ++s) flags[static_cast<std::size_t>(s)] = 1;
-    any = true;
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
+  std::set<int> stations;
+  if (!vrx::ParseStationList(text, stations, error)) {
+    error = "--stations: " + error;
+    return false;
   }
-  if (!any) error = "--stations needs at least one station";
-  return any;
+  for (int s : stations) flags[static_cast<std::size_t>(s)] = 1;
+  return true;
 }
 
 int TransferResult(LoaderContext& ctx, int result, const char* what) {

@@ -34,28 +34,6 @@ bool KnownBaud(long b) {
 
 }  // namespace
 
-bool ParseStationList(const std::string& text, std::set<int>& out, std::string& error) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::size_t dash = item.find('-');
-    long a = 0, b = 0;
-    const bool ok = dash == std::string::npos
-                        ? ToLong(item, 1, kLineStations, a) && (b = a, true)
-                        : ToLong(item.substr(0, dash), 1, kLineStations, a) &&
-                              ToLong(item.substr(dash + 1), 1, kLineStations, b) && a <= b;
-    if (!ok) {
-      error = "\"" + item + "\" is not a station 1..32 or a range such as 17-20";
-      return false;
-    }
-    for (long s = a; s <= b; ++s) out.insert(static_cast<int>(s));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return true;
-}
-
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
   out = SimOptions{};
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/station_list.h"
 #include "sim/fault_injector.h"
 #include "sim/request_handler.h"
 
@@ -33,8 +34,8 @@ struct SimOptions {
 // message naming the option on a bad argument.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
 
-// Parses "3,5,17-20" into station numbers 1..32.
-bool ParseStationList(const std::string& text, std::set<int>& out, std::string& error);
+// "3,5,17-20" into station numbers 1..32: the list form vrxctl reads too.
+using vrx::ParseStationList;
 
 std::string SimUsage();
 

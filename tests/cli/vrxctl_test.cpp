@@ -81,6 +81,9 @@ TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   ASSERT_EQ(Run("download " + file + " --stations 1", out), 0) << (out.empty() ? "" : out.back());
   ASSERT_EQ(Run("read 1 41001", out), 0);
   EXPECT_EQ(out, (std::vector<std::string>{"41001 1250"}));
+  // A station list that is not one is refused before anything is sent.
+  EXPECT_EQ(Run("download " + file + " --stations 1,40", out), 2);
+  EXPECT_EQ(Run("download " + file + " --stations 4-2", out), 2);
   // A station the file does not define is refused before anything is sent.
   EXPECT_EQ(Run("download " + file + " --stations 3", out), 2);
   // A station that does not answer is reported; the others are still saved.
