@@ -18,7 +18,8 @@ int ReadVersion(shell::LoaderContext& ctx, StationStore& store, int station, std
   }
   ctx.clock->SleepMs(10);
   std::uint16_t words[4] = {};
-  const int first = store.classification == 3 ? kVersionRegisterEthCom : kVersionRegister;
+  // The same classification the link addresses the station by.
+  const int first = ctx.classification == 3 ? kVersionRegisterEthCom : kVersionRegister;
   const int r = link::LinkRead(ctx, station, 8, words, first);
   if (r == link::kLinkOk) {
     std::memcpy(rec.versionCode, words, sizeof words);
