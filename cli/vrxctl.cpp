@@ -316,12 +316,24 @@ bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::str
   return true;
 }
 
-int TransferResult(LoaderContext& ctx, int result, const char* what) {
+// The exit status of a transfer: 0 only when it ran without an error and
+// every station asked for took part to the end (the model check and the
+// identity refresh leave out the stations they refuse).
+int TransferResult(LoaderContext& ctx, int result, const char* what, const std::array<int, 33>& wanted) {
+  std::string left;
+  for (int s = 1; s <= 32; ++s)
+    if (wanted[static_cast<std::size_t>(s)] && ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
+      left += (left.empty() ? "" : ",") + std::to_string(s);
   const int error = ctx.link.transferError.lastError.load();
-  if (result == 0 && error == 0) return 0;
-  const int code = error != 0 ? error : result;
-  std::cerr << "vrxctl: the " << what << " did not complete: result " << code << ": "
-            << vrx::link::LinkResultText(code) << "\n";
+  if (result == 0 && error == 0 && left.empty()) return 0;
+  if (!left.empty()) std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
+  // A station left out explains a result of its own (1 after a failed
+  // identity refresh); a link error is named.
+  if (error != 0 || (result != 0 && left.empty())) {
+    const int code = error != 0 ? error : result;
+    std::cerr << "vrxctl: the " << what << " did not complete: result " << code << ": "
+              << vrx::link::LinkResultText(code) << "\n";
+  }
   return 1;
 }
 
@@ -358,8 +370,11 @@ int Upload(LoaderContext& ctx, const Options& o) {
     return 1;
   }
   store.RebuildLoopLists();
+  std::array<int, 33> answering{};
+  for (int s = 1; s <= 32; ++s)
+    answering[static_cast<std::size_t>(s)] = ctx.link.transferSelection[static_cast<std::size_t>(s - 1)].load();
   engine.StartTransfer(0);
-  const int rc = TransferResult(ctx, engine.WaitTransfer(), "upload");
+  const int rc = TransferResult(ctx, engine.WaitTransfer(), "upload", answering);
   if (rc != 0) return rc;
   const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
   if (saved.result < 0) {
@@ -388,7 +403,7 @@ int Download(LoaderContext& ctx, const Options& o) {
   }
   vrx::transfer::TransferEngine engine(ctx);
   engine.StartTransfer(1);
-  return TransferResult(ctx, engine.WaitTransfer(), "download");
+  return TransferResult(ctx, engine.WaitTransfer(), "download", wanted);
 }
 
 }  // namespace

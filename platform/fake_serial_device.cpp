@@ -5,6 +5,11 @@
 
 namespace vrx::platform {
 
+namespace {
+// The errors of a device that is gone, as the termios device tells them.
+bool IsGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
+}  // namespace
+
 void FakeLine::Send(const Bytes& bytes) {
   std::lock_guard lk(mutex_);
   incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -100,6 +105,7 @@ int FakeLine::Reads() const {
 
 int FakeSerialDevice::Open(const std::string& path, const SerialSettings& settings) {
   Close();
+  gone_ = false;
   std::lock_guard lk(line_->mutex_);
   if (line_->openError_) {
     lastError_ = line_->openErrorText_;
@@ -125,6 +131,7 @@ long FakeSerialDevice::Write(const std::uint8_t* data, std::size_t size, int /*t
     std::lock_guard lk(line_->mutex_);
     if (line_->writeError_) {
       lastError_ = std::string("write failed: ") + std::strerror(line_->writeError_);
+      gone_ = gone_ || IsGoneError(line_->writeError_);
       return -1;
     }
     // A pause at the end of what was sent is over by the time we speak again.
@@ -146,6 +153,7 @@ long FakeSerialDevice::Read(std::uint8_t* data, std::size_t size, int timeoutMs)
   line_->reads_++;
   if (line_->readError_) {
     lastError_ = std::string("read failed: ") + std::strerror(line_->readError_);
+    gone_ = gone_ || IsGoneError(line_->readError_);
     return -1;
   }
   auto& in = line_->incoming_;

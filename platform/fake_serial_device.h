@@ -98,6 +98,7 @@ class FakeSerialDevice final : public SerialDevice {
   int SetDtr(bool on) override;
   void Close() override;
   std::string LastError() const override { return lastError_; }
+  bool LineGone() const override { return gone_; }
 
   FakeLine& Line() { return *line_; }
 
@@ -105,6 +106,7 @@ class FakeSerialDevice final : public SerialDevice {
   std::shared_ptr<FakeLine> line_;
   bool open_ = false;
   std::string lastError_;
+  bool gone_ = false;
 };
 
 }  // namespace vrx::platform

@@ -94,12 +94,14 @@ TermiosSerialDevice::~TermiosSerialDevice() {
 
 void TermiosSerialDevice::Fail(int err, const std::string& what) {
   lastError_ = path_ + ": " + what + ": " + std::strerror(err);
+  if (err == EIO || err == ENXIO || err == ENODEV) gone_ = true;
 }
 
 int TermiosSerialDevice::Open(const std::string& path, const SerialSettings& settings) {
   Close();
   path_ = path;
   lastError_.clear();
+  gone_ = false;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;

@@ -49,6 +49,10 @@ class SerialDevice {
   virtual void Close() = 0;
   // Why the last operation failed, readable, naming the device.
   virtual std::string LastError() const = 0;
+  // true once a read or write found the device gone (an unplugged adapter,
+  // a hung-up pty): nothing more will pass until it is opened again. A
+  // time-out never sets it. Open clears it.
+  virtual bool LineGone() const { return false; }
 };
 
 class TermiosSerialDevice final : public SerialDevice {
@@ -65,6 +69,7 @@ class TermiosSerialDevice final : public SerialDevice {
   int SetDtr(bool on) override;
   void Close() override;
   std::string LastError() const override { return lastError_; }
+  bool LineGone() const override { return gone_; }
 
   int Fd() const { return fd_; }
 
@@ -74,6 +79,7 @@ class TermiosSerialDevice final : public SerialDevice {
   int fd_ = -1;
   std::string path_;
   std::string lastError_;
+  bool gone_ = false;
 };
 
 // The termios speed constant of a rate, or B0 when the rate has none.

@@ -23,6 +23,14 @@ namespace {
 
 bool ComClassification(int classification) { return classification >= 1 && classification <= 3; }
 
+// A failure that leaves a station undone: anything but success and the
+// refusals a module gives for registers it does not keep (which are not
+// recorded as errors either).
+bool Failed(int result) {
+  return result != link::kLinkOk && result != link::kIllegalDataAddress &&
+         result != link::kIllegalDataValue;
+}
+
 std::string StationTag(int shown) { return "(ST=" + std::to_string(shown) + ")"; }
 
 Answer Tell(shell::LoaderContext& ctx, const std::string& text, Buttons buttons, Icon icon) {
@@ -53,6 +61,18 @@ bool Selected(const shell::LoaderContext& ctx, int station) {
 }
 
 void Deselect(shell::LoaderContext& ctx, int station) { ctx.link.transferSelection[station - 1] = 0; }
+
+// The stations of the flags, as the reports list them: "\nST=" and the
+// stations 1..16, then "\nST=" and 17..32, each part only when not empty.
+std::string StationLists(const std::array<bool, link::kStationCount + 1>& flags) {
+  std::vector<int> low, high;
+  for (int s = 1; s <= link::kStationCount; ++s)
+    if (flags[s]) (s <= 16 ? low : high).push_back(s);
+  std::string text;
+  for (const auto* list : {&low, &high})
+    if (!list->empty()) text += "\nST=" + StationList(*list);
+  return text;
+}
 
 }  // namespace
 
@@ -88,6 +108,10 @@ TransferEngine::~TransferEngine() {
 }
 
 void TransferEngine::Sleep(int ms) { ctx_.clock->SleepMs(static_cast<std::uint32_t>(ms)); }
+
+bool TransferEngine::LineGone() const {
+  return ctx_.link.portHandle && ctx_.link.portHandle->LineGone();
+}
 
 void TransferEngine::ShowStatus() {
   if (ctx_.port) ctx_.port->StatusText(TransferStatusText(ctx_));
@@ -258,6 +282,16 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   ShowStatus();
   shell::MeterReset(ctx_, 64);
 
+  // A line that goes away ends the traffic; the stations it leaves undone
+  // are reported once at the end instead of one "no answer" box each.
+  incomplete_.fill(false);
+  auto lineGoneFor = [&](int s) {
+    if (!LineGone()) return false;
+    incomplete_[s] = true;
+    Deselect(ctx_, s);
+    return true;
+  };
+
   // Model check.
   if (mode == kModeUpload || mode == kModeDownload) {
     for (int s = 1; s <= link::kStationCount; ++s) {
@@ -266,9 +300,11 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
         shell::MeterAdvance(ctx_, 2 * s);
         continue;
       }
+      if (lineGoneFor(s)) continue;
       const int shown = com && s == 1 ? 128 : s;
       std::array<std::uint16_t, kModelCells> read{};
       result = ReadStationIdentity(s, read);
+      if (lineGoneFor(s)) continue;
       if (result != link::kLinkOk) {
         Tell(ctx_, ctx_.GetText(114) + StationTag(shown), Buttons::Ok, Icon::Warning);
         Deselect(ctx_, s);
@@ -303,9 +339,11 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   if (effective == 0) {
     for (int s = 1; s <= link::kStationCount; ++s) {
       if (!Selected(ctx_, s)) continue;
+      if (lineGoneFor(s)) continue;
       shell::MeterAdvance(ctx_, 1);
       std::array<std::uint16_t, kModelCells> read{};
       result = ReadStationIdentity(s, read);
+      if (lineGoneFor(s)) continue;
       std::copy(read.begin(), read.end(), store.Record(s).modelCode);
       if (result == link::kLinkOk) {
         if (store.stationExists[s] == 1) answered[s] = true;
@@ -345,18 +383,9 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
 
   if (effective == 0) {
     if (stationFailed) {
-      std::vector<int> low, high;
-      for (int s = 1; s <= link::kStationCount; ++s)
-        if (answered[s]) (s <= 16 ? low : high).push_back(s);
-      std::string text;
-      if (low.empty() && high.empty()) {
-        text = ctx_.GetText(193);
-      } else {
-        text = ctx_.GetText(134);
-        for (const auto* list : {&low, &high})
-          if (!list->empty()) text += "\nST=" + StationList(*list);
-      }
-      Tell(ctx_, text, Buttons::Ok, Icon::Information);
+      const std::string lists = StationLists(answered);
+      Tell(ctx_, lists.empty() ? ctx_.GetText(193) : ctx_.GetText(134) + lists, Buttons::Ok,
+           Icon::Information);
       result = 1;
     }
     store.ClearWriteMarks();
@@ -364,6 +393,25 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   const int running = link.transferError.runningError.load();
   if (running != 0 && running != link::kIllegalDataAddress && running != link::kIllegalDataValue)
     link.transferError.lastError = running;
+
+  // What was left undone: after a lost line always (the user has to know
+  // that the store or the modules hold a part only), and after a download
+  // also when it was cancelled or a run failed, since a module then holds
+  // a mix of old and new values.
+  const bool gone = LineGone();
+  if (gone) {
+    if (link.transferError.lastError.load() == 0) link.transferError.lastError = link::kPortNotOpen;
+    result = link.transferError.lastError.load();
+  }
+  if (gone || effective == 1) {
+    const std::string lists = StationLists(incomplete_);
+    if (!lists.empty()) {
+      std::string text = ctx_.GetText(194) + lists;
+      if (gone) text += "\n" + ctx_.link.portHandle->LastError();
+      Tell(ctx_, text, Buttons::Ok, Icon::Warning);
+      if (result == 0) result = link.transferError.lastError.load() != 0 ? link.transferError.lastError.load() : 1;
+    }
+  }
   ctx_.transferBusy = 0;
   link.transferState = link::kTransferIdle;
   ShowStatus();
@@ -377,7 +425,9 @@ void TransferEngine::DownloadPrepare() {
   for (int s = 1; s <= link::kStationCount; ++s) {
     if (!Selected(ctx_, s)) continue;
     const std::uint16_t one = 1;
-    link::RecordLinkResult(ctx_, link::LinkWrite(ctx_, s, 2, std::span(&one, 1), kPrepareRegister));
+    const int r = link::LinkWrite(ctx_, s, 2, std::span(&one, 1), kPrepareRegister);
+    link::RecordLinkResult(ctx_, r);
+    if (Failed(r)) incomplete_[s] = true;
   }
   static constexpr int kRoles[] = {
       SpecialRegs::InputType,     SpecialRegs::Unit,          SpecialRegs::DecimalPoint,
@@ -401,6 +451,7 @@ void TransferEngine::DownloadPrepare() {
           store.RecheckUnsupported(s - 1, reg, 1);
         else
           store.MarkUnsupported(s - 1, reg, 1);
+        if (Failed(r)) incomplete_[s] = true;
       }
       shell::MeterAdvance(ctx_, 20);
     }
@@ -442,7 +493,10 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
 
   int result = -1;
   int d = 0;
-  while (ctx_.link.cancelRequest.load() == 0 && d < kRangeSize) {
+  // A re-read takes "COM_HANDLE" per transaction only, so it leaves the
+  // port alone between them.
+  const bool transfer = mode != kModeReread;
+  while (ctx_.link.cancelRequest.load() == 0 && !(transfer && LineGone()) && d < kRangeSize) {
     if (map[d] != 0 && isExcluded(base + d)) {
       store.RecheckUnsupported(index, base + d, 1);
       ++d;
@@ -471,10 +525,14 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
         store.RecheckUnsupported(index, base + d, run);
       else
         store.MarkUnsupported(index, base + d, run);
+      if (transfer && Failed(result)) incomplete_[station] = true;
     }
     d += run;
     shell::MeterAdvance(ctx_, run);
   }
+  // Stopped early (cancelled, or the line went away): the rest is not done.
+  if (transfer && std::any_of(map.begin() + d, map.end(), [](auto used) { return used != 0; }))
+    incomplete_[station] = true;
   ctx_.link.currentStation = 0;
   return result;
 }

@@ -103,6 +103,9 @@ class TransferEngine {
   // next check of CancelRequest (at most one link transaction later), so
   // the join is bounded by the link's timeouts; nothing is killed.
   bool StopThread(Worker& worker, int milliseconds);
+  // The open port found its device gone. Only for the thread that holds
+  // "COM_HANDLE" for the whole transfer.
+  bool LineGone() const;
   void ComputeTransferWeight();
   void ShowStatus();
   void Sleep(int ms);
@@ -113,6 +116,10 @@ class TransferEngine {
   std::mutex rereadMutex_;  // guards rereadWorkers_
   std::array<Worker, 33> rereadWorkers_;
   std::atomic<int> stationsStarted_{-1};
+  // Stations the running transfer left undone (a failed run or preparation
+  // write, a stop before the end, a lost line). Touched by the transfer
+  // thread only.
+  std::array<bool, 33> incomplete_{};
   int transferWeight_ = 1;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -255,6 +257,88 @@ TEST_F(Transfer, CancelRequestStopsBeforeTheNextRun) {
   EXPECT_TRUE(Blocks(1, 3).empty());
   EXPECT_EQ(ctx.link.currentStation.load(), 0);
 }
+
+// A fault that hits station 1's holding registers (a failure or a lost line
+// at its second run, a cancel during its first), and what the user is told
+// after the transfer.
+enum class Fault { Drop, Cancel, LineGone };
+struct UndoneCase {
+  const char* name;
+  int mode;
+  Fault fault;
+  const char* report;  // the message after the transfer; empty: none
+  int lastError;
+};
+
+const UndoneCase kUndoneCases[] = {
+      // A persisting failure: the status line tells after an upload; after a
+      // download the stations are listed too, as the modules hold a mix.
+      {"upload, run fails", kModeUpload, Fault::Drop, "", link::kNoReply},
+      {"download, run fails", kModeDownload, Fault::Drop, "T194\nST= 1", link::kNoReply},
+      // A cancelled download visits the rest without traffic: both undone.
+      {"upload, cancelled", kModeUpload, Fault::Cancel, "", 0},
+      {"download, cancelled", kModeDownload, Fault::Cancel, "T194\nST= 1, 2", 0},
+      // A lost line ends every transfer, and says so.
+      {"upload, line gone", kModeUpload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+      {"download, line gone", kModeDownload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+};
+
+struct TransferUndone : TransferBase, ::testing::TestWithParam<UndoneCase> {};
+
+TEST_P(TransferUndone, StationsLeftUndoneAreReported) {
+  const UndoneCase& c = GetParam();
+  {
+    AddModule(1, "VRXA100000000", "VRXA100000000");
+    AddModule(2, "VRXA100000000", "VRXA100000000");
+    user.SetDefaultAnswer(Answer::Cancel);
+    line->SetResponder([&](platform::FakeLine& l, const platform::Bytes& written) {
+      auto reply = slave.Answer(written);
+      const auto last = slave.Requests().back();
+      if (last.address == 1 && last.reg == (c.fault == Fault::Cancel ? 40010 : 40026)) {
+        if (c.fault == Fault::Drop) return;
+        if (c.fault == Fault::Cancel) ctx.link.cancelRequest = 1;
+        if (c.fault == Fault::LineGone) {
+          l.FailReads(EIO);
+          l.FailWrites(EIO);
+          return;
+        }
+      }
+      if (reply) l.SendFrame(*reply);
+    });
+    const int result = engine.TransferThread(c.mode);
+
+    std::vector<std::string> after;  // what came after the backup question
+    for (const auto& t : Texts())
+      if (t != "T118") after.push_back(t);
+    if (*c.report == 0) {
+      EXPECT_TRUE(after.empty()) << (after.empty() ? "" : after[0]);
+    } else {
+      ASSERT_EQ(after.size(), 1u);
+      EXPECT_EQ(after[0].rfind(c.report, 0), 0u) << after[0];
+      EXPECT_NE(result, 0);
+    }
+    EXPECT_EQ(ctx.link.transferError.lastError.load(), c.lastError);
+    // Nothing after the fault reached station 2 when the line is gone or the
+    // transfer was cancelled; a failed run does not stop the others.
+    const bool station2Done = !Blocks(2, c.mode == kModeUpload ? 3 : 16).empty();
+    EXPECT_EQ(station2Done, c.fault == Fault::Drop);
+    // The first run of station 1 went through and is marked so.
+    EXPECT_FALSE(ctx.store->IsUnsupported(0, 40010));
+    EXPECT_TRUE(ctx.store->IsUnsupported(0, 40026));
+    if (c.mode == kModeUpload) {
+      EXPECT_EQ(Stored(1, 40025), 1025);
+    }
+    EXPECT_FALSE(ctx.link.portHandle);
+    EXPECT_EQ(ctx.transferBusy.load(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 TEST_F(Transfer, StartTransferRunsOnItsThread) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
