@@ -21,6 +21,8 @@
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
+#include "loader/link/serial_port.h"
+#include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
 #include "loader/shell/loader_context.h"
 #include "loader/shell/working_folder.h"
@@ -57,6 +59,18 @@ const char kUsage[] =
     "  download FILE.dat --stations LIST\n"
     "                                  download the listed stations of a parameter file\n"
     "                                  after the model check against the modules\n"
+    "  diff OLD.dat NEW.dat [--stations LIST]\n"
+    "  diff FILE.dat [--stations LIST]\n"
+    "                                  the parameters that differ between two parameter\n"
+    "                                  files, or between the modules (old) and the file\n"
+    "                                  (new): what a download of the file would change.\n"
+    "                                  One line per parameter and channel, values as the\n"
+    "                                  sheet shows them:\n"
+    "                                    ST= 1 CH=2 ID Name: OLD -> NEW [unit]\n"
+    "                                  then holding registers no parameter shows, by number.\n"
+    "                                  The modules are read after the model check against\n"
+    "                                  the file. Exit status 0 equal, 1 they differ, 3 not\n"
+    "                                  everything could be compared (said on stderr).\n"
     "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
@@ -406,6 +420,113 @@ int Download(LoaderContext& ctx, const Options& o) {
   return TransferResult(ctx, engine.WaitTransfer(), "download", wanted);
 }
 
+// Exit status of diff when a station or the line could not be compared.
+constexpr int kNotCompared = 3;
+
+// Prints the differences, the parameter names in UTF-8; 0 equal, 1 differ.
+int PrintDifferences(const LoaderContext& ctx, const std::vector<vrx::output::ParameterDifference>& diffs) {
+  const std::string codePage = vrx::CodePageOfLanguage(ctx.comSettings.language);
+  for (const auto& d : diffs) std::printf("%s\n", vrx::ToUtf8(vrx::output::DifferenceLine(d), codePage).c_str());
+  if (std::fflush(stdout) != 0) {
+    std::cerr << "vrxctl: cannot write the differences: " << std::strerror(errno) << "\n";
+    return kNotCompared;
+  }
+  return diffs.empty() ? 0 : 1;
+}
+
+bool DiffStations(const Options& o, std::array<bool, 33>& flags, std::string& error) {
+  flags.fill(o.stations.empty());
+  flags[0] = false;
+  if (o.stations.empty()) return true;
+  std::array<int, 33> wanted{};
+  if (!ParseStations(o.stations, wanted, error)) return false;
+  for (int s = 1; s <= 32; ++s) flags[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
+  return true;
+}
+
+// diff OLD.dat NEW.dat: two files, no line.
+int DiffFiles(LoaderContext& ctx, const Options& o) {
+  std::array<bool, 33> only{};
+  std::string error;
+  if (!DiffStations(o, only, error)) return Usage(error);
+  PrepareStore(ctx);
+  vrx::catalogue::StationStore oldSet(ctx.catalogue->versionTable);
+  oldSet.classification = ctx.classification;
+  for (auto [store, path] : {std::pair{&oldSet, o.words[1]}, std::pair{ctx.store.get(), o.words[2]}}) {
+    const auto load = vrx::transfer::LoadParameterFile(*store, path);
+    if (load.result < 0) {
+      std::cerr << "vrxctl: " << load.message << "\n";
+      return kNotCompared;
+    }
+  }
+  return PrintDifferences(ctx, vrx::output::DiffParameterSets(oldSet, *ctx.store, *ctx.catalogue, &only));
+}
+
+// diff FILE.dat: the modules (old) against the file (new).
+int DiffModules(LoaderContext& ctx, const Options& o) {
+  std::array<bool, 33> only{};
+  std::string error;
+  if (!DiffStations(o, only, error)) return Usage(error);
+  PrepareStore(ctx);
+  vrx::catalogue::StationStore fileSet(ctx.catalogue->versionTable);
+  fileSet.classification = ctx.classification;
+  auto& modules = *ctx.store;  // starts as the file; the upload puts the modules' values in
+  for (auto* store : {&fileSet, &modules}) {
+    const auto load = vrx::transfer::LoadParameterFile(*store, o.words[1]);
+    if (load.result < 0) {
+      std::cerr << "vrxctl: " << load.message << "\n";
+      return kNotCompared;
+    }
+  }
+  std::array<bool, 33> compare{};
+  int wanted = 0;
+  for (int s = 1; s <= 32; ++s) {
+    const bool take = only[static_cast<std::size_t>(s)] && modules.stationExists[s] != 0;
+    compare[static_cast<std::size_t>(s)] = take;
+    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = take ? 1 : 0;
+    wanted += take;
+  }
+  if (wanted == 0) {
+    std::cerr << "vrxctl: no station to compare: the file defines none of them\n";
+    return kNotCompared;
+  }
+  vrx::transfer::TransferEngine engine(ctx);
+  int result = 0;
+  {
+    // The upload without its backup question: nothing in the store is lost.
+    vrx::link::ComHandleGuard lock(ctx);
+    result = vrx::link::OpenLinkPort(ctx);
+    if (result == 0) {
+      modules.RebuildLoopLists();
+      result = engine.TransferAll(vrx::transfer::kModeUpload);
+      vrx::link::ClosePort(ctx);
+    }
+  }
+  bool complete = result == 0 && ctx.link.transferError.lastError.load() == 0;
+  if (!complete && result != 0 && result != 1)
+    std::cerr << "vrxctl: reading the modules failed: result " << result << ": "
+              << vrx::link::LinkResultText(result) << "\n";
+  for (int s = 1; s <= 32; ++s) {
+    auto& flag = compare[static_cast<std::size_t>(s)];
+    if (!flag) continue;
+    if (ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0) {
+      std::cerr << "vrxctl: station " << s << " was not read; it is not compared\n";
+      flag = false;
+      complete = false;
+      continue;
+    }
+    // The firmware the module has decides which registers count, on both sides.
+    const auto& from = modules.Record(s);
+    auto& to = fileSet.Record(s);
+    std::copy(std::begin(from.versionCode), std::end(from.versionCode), std::begin(to.versionCode));
+    to.versionValid = from.versionValid;
+  }
+  fileSet.RebuildLoopLists();
+  modules.RebuildLoopLists();
+  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, fileSet, *ctx.catalogue, &compare));
+  return complete ? rc : kNotCompared;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -454,6 +575,8 @@ int main(int argc, char** argv) {
   port.SetCodePage(vrx::CodePageOfLanguage(ctx->comSettings.language));
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
+  if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
+  if (o.words[0] == "diff" && o.words.size() != 2) return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
   ctx->onlineFlag = 1;  // every command talks to the modules
   if (int e = vrx::link::OpenComHandle(*ctx)) {
     std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";
@@ -465,5 +588,6 @@ int main(int argc, char** argv) {
   if (command == "write") return Write(*ctx, o.words);
   if (command == "upload") return Upload(*ctx, o);
   if (command == "download") return Download(*ctx, o);
+  if (command == "diff") return DiffModules(*ctx, o);
   return Usage("unknown command " + command);
 }

@@ -91,6 +91,46 @@ TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   EXPECT_TRUE(std::filesystem::exists(dir / "partial.dat"));
 }
 
+TEST_F(Vrxctl, DiffReviewsWhatADownloadWouldChange) {
+  StartSim({});
+  std::vector<std::string> out;
+  const std::string a = dir / "a.dat", b = dir / "b.dat";
+  ASSERT_EQ(Run("upload --stations 1,2,17 --out " + a, out), 0) << (out.empty() ? "" : out.back());
+  // The modules still hold the file.
+  EXPECT_EQ(Run("diff " + a, out), 0) << (out.empty() ? "" : out.back());
+  EXPECT_TRUE(out.empty()) << out[0];
+  ASSERT_EQ(Run("write 1 41001 1400", out), 0);
+  ASSERT_EQ(Run("write 17 40301 3", out), 0);
+  // Old is the modules, new the file.
+  EXPECT_EQ(Run("diff " + a, out), 1);
+  EXPECT_EQ(out, (std::vector<std::string>{"ST= 1 CH=1 SV Set value (SV): 1400 -> 1250 °C",
+                                           "ST=17 CH=- DI01FN DI1 function: AT -> NONE"}));
+  EXPECT_EQ(Run("diff " + a + " --stations 17", out), 1);
+  EXPECT_EQ(out.size(), 1u);
+  // Two files: no line needed.
+  ASSERT_EQ(Run("upload --stations 1,2,17 --out " + b, out), 0);
+  EXPECT_EQ(Run("diff " + a + " " + b, out), 1);
+  EXPECT_EQ(out.front(), "ST= 1 CH=1 SV Set value (SV): 1250 -> 1400 °C");
+  EXPECT_EQ(Run("diff " + a + " " + a, out), 0);
+  EXPECT_TRUE(out.empty());
+  // What cannot be compared is said, and the status tells it apart.
+  EXPECT_EQ(Run("diff " + a + " " + (dir / "missing.dat"), out), 3);
+  EXPECT_EQ(Run("diff", out), 2);
+}
+
+TEST_F(Vrxctl, DiffSaysWhichStationsItCouldNotRead) {
+  StartSim({});
+  std::vector<std::string> out;
+  const std::string a = dir / "a.dat";
+  ASSERT_EQ(Run("upload --stations 1,3 --out " + a, out), 0);
+  sim.reset();
+  StartSim({"--silent", "3"});
+  EXPECT_EQ(Run("diff " + a, out), 3);
+  bool told = false;
+  for (const auto& l : out) told = told || l.find("station 3 was not read") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
 TEST_F(Vrxctl, GatewayMode) {
   StartSim({"--gateway"});
   std::vector<std::string> out;

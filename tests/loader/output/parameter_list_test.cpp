@@ -1,4 +1,5 @@
 #include "loader/output/parameter_list.h"
+#include "loader/output/parameter_diff.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -101,6 +102,54 @@ struct SyntheticList : public ::testing::Test {
     }
   }
 };
+
+// The differences a download review shows, on the same tables: another
+// store that starts as a copy of the fixture's.
+struct SyntheticDiff : SyntheticList {
+  std::unique_ptr<StationStore> changed = std::make_unique<StationStore>(f.cat->versionTable);
+  void SetUp() override {
+    SyntheticList::SetUp();
+    changed->Records() = f.store->Records();
+    changed->stationExists = f.store->stationExists;
+    // Registers the transfers move without an outline row showing them.
+    f.cat->usageMaps.holdingKind[0][50] = 1;
+    changed->RebuildLoopLists();
+  }
+  std::vector<std::string> Review(const std::array<bool, 33>* only = nullptr) {
+    std::vector<std::string> lines;
+    for (const auto& d : DiffParameterSets(*f.store, *changed, *f.cat, only)) lines.push_back(DifferenceLine(d));
+    return lines;
+  }
+};
+
+TEST_F(SyntheticDiff, EqualSetsHaveNoDifferences) { EXPECT_TRUE(Review().empty()); }
+
+TEST_F(SyntheticDiff, ListsEachDifferingParameterAsTheSheetShowsIt) {
+  auto& s = *changed;
+  s.StoreValue(1, 42001, 20);      // SV, channel 2: -0.1 -> 2.0
+  s.StoreValue(3, 41005, 10);      // a station-wide parameter
+  s.StoreValue(1, 41003, 0);       // a selection: On -> Off
+  s.StoreValue(1, 40050, 7);       // no row shows it, the transfers move it
+  s.StoreValue(1, 40060, 7);       // neither: never sent, not told
+  s.StoreValue(1, 31001, 99);      // a measurement: never compared
+  s.StoreValue(3, 43006, 99);      // channel 3 of a B module does not carry the row
+  f.Define(5, "VRXA1");            // the same station, another module
+  s.stationExists[5] = 1;
+  s.Record(5).SetModelCode("VRXB1");
+  s.stationExists[20] = 0;         // left out of the new set
+  const std::vector<std::string> expected = {
+      "ST= 1 CH=2 SV Set value: -0.1 -> 2.0 degC",
+      "ST= 1 CH=1 MODE Mode: On -> Off",
+      "ST= 1 register 40050: 0 -> 7",
+      "ST= 3 CH=- ST Station word: 9 -> 10",
+      "ST= 5 model code: VRXA1 -> VRXB1",
+      "ST=20 station: defined -> -",
+  };
+  EXPECT_EQ(Review(), expected);
+  std::array<bool, 33> only{};
+  only[3] = true;
+  EXPECT_EQ(Review(&only), std::vector<std::string>{expected[3]});
+}
 
 TEST_F(SyntheticList, PlainListOfControlStations) {
   const ParameterListResult r = BuildParameterList(*f.store, *f.cat, 1, "user comment", false);
