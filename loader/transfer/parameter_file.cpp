@@ -104,7 +104,13 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
 
 catalogue::StationStore& StoreOf(shell::LoaderContext& ctx) {
   if (!ctx.store) {
-    if (!ctx.catalogue) ctx.catalogue = std::make_unique<catalogue::Catalogue>();
+    if (!ctx.catalogue) {
+      ctx.catalogue = std::make_unique<catalogue::Catalogue>();
+      if (!ctx.languageFolder.empty()) {
+        ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
+        ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
+      }
+    }
     ctx.store = std::make_unique<catalogue::StationStore>(ctx.catalogue->versionTable);
     ctx.store->classification = ctx.classification;
   }

@@ -63,8 +63,10 @@ std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx);
 // Menu 32780 "Save (PC->File)".
 std::int64_t RunSaveFileCommand(shell::LoaderContext& ctx);
 
-// The context's store, made (with an empty catalogue) when the start-up flow
-// has not made one yet.
+// The context's store, made when the start-up flow has not made one yet;
+// a catalogue made with it reads the definition tables of the context's
+// classification from the language folder (tables that cannot be read
+// leave it empty: nothing is then transferred).
 catalogue::StationStore& StoreOf(shell::LoaderContext& ctx);
 
 }  // namespace vrx::transfer

@@ -226,22 +226,31 @@ int TransferEngine::TransferThread(int mode) {
   return result;
 }
 
-void TransferEngine::ComputeTransferWeight() {
-  // The most registers any kind's usage maps name, plus the preparation of
-  // a download (12 groups of 20).
+void TransferEngine::ComputeTransferWeight(int mode) {
+  // The meter units of the selected stations on average, so that the block
+  // transfer fills the meter as it ends: the registers the usage maps of
+  // each station's kind name (holding, and input when reading), plus the
+  // 12 groups of 20 a download prepares on a control position.
   const auto& maps = ctx_.catalogue->usageMaps;
-  int most = 0;
-  for (int list = 0; list < catalogue::UsageMaps::kLists; ++list) {
-    int n = 0;
-    for (int d = 0; d < kRangeSize; ++d) n += (maps.holdingKind[list][d] != 0) + (maps.inputUsed[list][d] != 0);
-    most = std::max(most, n);
+  const bool writing = mode == kModeDownload;
+  long total = 0;
+  int stations = 0;
+  for (int s = 1; s <= link::kStationCount; ++s) {
+    if (!Selected(ctx_, s)) continue;
+    const int kind = KindIndexOf(ctx_.classification, ctx_.store->Record(s).modelCode[3]);
+    long units = 0;
+    for (int d = 0; d < kRangeSize; ++d)
+      units += (maps.holdingKind[kind][d] != 0) + (!writing && maps.inputUsed[kind][d] != 0);
+    if (writing && s <= 16 && !ComClassification(ctx_.classification)) units += 12 * 20;
+    total += units;
+    ++stations;
   }
-  transferWeight_ = std::max(1, most + 12 * 20);
+  transferWeight_ = stations > 0 ? std::max(1, static_cast<int>((total + stations - 1) / stations)) : 1;
 }
 
 int TransferEngine::RunTransfer(int mode, bool assumedAll) {
   if (mode == kModeOnlineStart) Sleep(300);
-  ComputeTransferWeight();
+  ComputeTransferWeight(mode);
   int result = -1;
   if (mode == kModeUpload) {
     if (Tell(ctx_, ctx_.GetText(118), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
@@ -363,6 +372,7 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   link.transferError.lastError = 0;
   link.transferState = effective == 0 ? link::kTransferUploading : link::kTransferDownloading;
   ShowStatus();
+  ComputeTransferWeight(mode);  // the checks may have left stations out
   if (const int n = SelectedCount(ctx_); n > 0) shell::MeterReset(ctx_, n * transferWeight_);
   store.ClearUnsupported();
   if (effective == 1)

@@ -87,8 +87,8 @@ class TransferEngine {
   // line (only for stations defined before) and selects the defined stations.
   int StationScan();
 
-  // Meter units of one station (registers the usage maps name, plus the
-  // special registers of a download's preparation).
+  // Meter units of one station: the average over the selected stations of
+  // the registers their usage maps name, plus a download's preparation.
   int TransferWeight() const { return transferWeight_; }
   // Stations started in the running transfer (-1 before the first).
   int StationsStarted() const { return stationsStarted_.load(); }
@@ -106,7 +106,7 @@ class TransferEngine {
   // The open port found its device gone. Only for the thread that holds
   // "COM_HANDLE" for the whole transfer.
   bool LineGone() const;
-  void ComputeTransferWeight();
+  void ComputeTransferWeight(int mode);
   void ShowStatus();
   void Sleep(int ms);
 

@@ -96,6 +96,9 @@ TEST_F(Transfer, UploadMovesTwentyRegistersAsSixteenAndFour) {
   EXPECT_EQ(Stored(1, 30502), 2502);
   EXPECT_FALSE(ctx.store->IsUnsupported(0, 40020));
   EXPECT_TRUE(ctx.store->IsUnsupported(0, 40030));  // not in the maps: never read
+  // The meter of the block transfer is the station's 20 + 3 registers, so it
+  // is full when the transfer ends.
+  EXPECT_EQ(engine.TransferWeight(), 23);
   // The backup question came first.
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_EQ(user.Messages()[0].text, "T118");
