@@ -213,8 +213,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event) {
-  // Escape never closes anything here.
+  // Escape never closes anything here; it stops a running transfer before
+  // its next run (the transfer clears the request when it starts).
   if (event->key() == Qt::Key_Escape) {
+    ctx_.link.cancelRequest = 1;
     event->accept();
     return;
   }

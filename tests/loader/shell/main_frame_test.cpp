@@ -249,6 +249,14 @@ TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
   EXPECT_TRUE(portMessage);
 }
 
+TEST_F(MainFrame, EscapeStopsATransferAndClosesNothing) {
+  auto f = MakeFrame();
+  f->show();
+  QTest::keyClick(f.get(), Qt::Key_Escape);
+  EXPECT_EQ(ctx.link.cancelRequest.load(), 1);
+  EXPECT_TRUE(f->isVisible());
+}
+
 TEST(CommandLine, Options) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"--version"}).version);
