@@ -1,6 +1,10 @@
 #include "loader/transfer/transfer_engine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -143,6 +147,34 @@ void TransferEngine::StartTransfer(int mode) {
     transferResult_ = TransferThread(mode);
     *done = true;
   });
+}
+
+void TransferEngine::StartComparisonUpload() {
+  if (transferWorker_.thread.joinable()) {
+    ctx_.link.cancelRequest = 1;
+    StopThread(transferWorker_, 1000);
+  }
+  comparisonDone_ = false;
+  comparisonResult_ = -1;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  transferWorker_.done = done;
+  transferResult_ = -1;
+  transferWorker_.thread = std::jthread([this, done](std::stop_token) {
+    // A lower nice value for this thread only; refused without the right.
+    errno = 0;
+    [[maybe_unused]] const int refused =
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), getpriority(PRIO_PROCESS, 0) - 5);
+    const int result = TransferThread(kModeUpload);
+    transferResult_ = result;
+    comparisonResult_ = result;
+    comparisonDone_ = true;
+    *done = true;
+  });
+}
+
+void TransferEngine::StopComparison() {
+  ctx_.link.cancelRequest = 1;
+  StopThread(transferWorker_, 1000);
 }
 
 bool TransferEngine::TransferRunning() const {

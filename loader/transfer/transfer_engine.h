@@ -68,6 +68,17 @@ class TransferEngine {
   // (-1 when none ran).
   int WaitTransfer();
 
+  // The second form of the transfer thread, for the comparison with the
+  // modules: an upload (cancelling a running transfer first) that sets a
+  // done flag the comparison polls and keeps its result for it. The thread
+  // asks for a higher scheduling priority; without the right to raise it
+  // (the usual desktop case) it runs at the normal one.
+  void StartComparisonUpload();
+  bool ComparisonDone() const { return comparisonDone_.load(); }
+  int ComparisonResult() const { return comparisonResult_.load(); }
+  // The comparison's time limit ran out: cancel and stop the thread.
+  void StopComparison();
+
   // Starts a re-read of the station's holding registers unless one runs.
   // false when one was running already.
   bool StartStationReread(int station);
@@ -113,6 +124,8 @@ class TransferEngine {
   shell::LoaderContext& ctx_;
   Worker transferWorker_;
   std::atomic<int> transferResult_{-1};
+  std::atomic<bool> comparisonDone_{false};
+  std::atomic<int> comparisonResult_{-1};
   std::mutex rereadMutex_;  // guards rereadWorkers_
   std::array<Worker, 33> rereadWorkers_;
   std::atomic<int> stationsStarted_{-1};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
@@ -349,6 +350,18 @@ TEST_F(Transfer, StartTransferRunsOnItsThread) {
   EXPECT_EQ(engine.WaitTransfer(), link::kLinkOk);
   EXPECT_FALSE(engine.TransferRunning());
   EXPECT_EQ(Stored(1, 40029), 1029);
+}
+
+TEST_F(Transfer, ComparisonUploadSetsItsDoneFlagAndResult) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  AddModule(2, "VRXA100000000", "VRXB100000000");  // refused by the model check
+  EXPECT_FALSE(engine.ComparisonDone());
+  engine.StartComparisonUpload();
+  while (!engine.ComparisonDone()) std::this_thread::yield();
+  EXPECT_EQ(engine.ComparisonResult(), link::kLinkOk);
+  EXPECT_EQ(Stored(1, 40029), 1029);
+  EXPECT_EQ(Stored(2, 40029), 0);
+  EXPECT_FALSE(engine.TransferRunning());
 }
 
 TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
