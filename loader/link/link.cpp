@@ -82,6 +82,11 @@ void LogFailedAttempt(shell::LoaderContext& ctx, int status, int reg) {
 
 namespace {
 
+// Exception replies 1..3: illegal function, data address, data value.
+bool IsDefiniteRefusal(int result) {
+  return result == ExceptionResult(1) || result == ExceptionResult(2) || result == ExceptionResult(3);
+}
+
 // The body shared by LinkRead and LinkWrite; transact runs one attempt on
 // the port given.
 template <typename Transact>
@@ -101,6 +106,10 @@ int RunLinkCall(shell::LoaderContext& ctx, int firstRegister, Transact transact)
     result = transact(ctx.link.portHandle.get());
     if (result == kLinkOk) break;
     LogFailedAttempt(ctx, result, firstRegister);
+    // The module understood the request and refused it: asking again gets
+    // the same answer, and a retry lost on the line would turn the refusal
+    // into a line error.
+    if (IsDefiniteRefusal(result)) break;
   }
   if (openedHere) ClosePort(ctx);
   RecordLinkResult(ctx, result);

@@ -16,6 +16,8 @@ struct LoaderContext;
 
 namespace vrx::link {
 
+// Tries of one transaction; a refusal by the module (exceptions 1..3) is
+// final at the first.
 inline constexpr int kLinkAttempts = 2;
 inline constexpr std::uint16_t kFailedValue = 0xD8F1;  // -9999: a read that failed
 

@@ -86,24 +86,28 @@ TEST(LinkCall, OfflineWithNoPortFailsTwiceWithoutTouchingThePort) {
   EXPECT_EQ(f.Log(), "add=40001 (sts=1)\r\nadd=40001 (sts=1)\r\n");
 }
 
-TEST(LinkCall, TwoAttemptsOnlyTheSecondResultCounts) {
+TEST(LinkCall, TriedTwiceUnlessRefusedAndTheLastResultCounts) {
   struct Case {
     const char* name;
     std::vector<Bytes> replies;  // to the first and second attempt; empty = silence
     int expected;
     const char* log;
+    std::size_t requests;  // requests written
   };
   const Bytes good = WithCrc(Hex("03 03 02 12 34"));
   const Bytes bad = Hex("03 03 02 12 34 00 00");
   const Bytes refused = WithCrc(Hex("03 83 02"));
   const Case cases[] = {
-      {"fails once, then succeeds", {bad, good}, kLinkOk, "add=40007 (sts=21)\r\n"},
-      {"succeeds at once", {good}, kLinkOk, ""},
+      {"fails once, then succeeds", {bad, good}, kLinkOk, "add=40007 (sts=21)\r\n", 2},
+      {"succeeds at once", {good}, kLinkOk, "", 1},
       {"fails twice, differently",
        {bad, refused},
        -13,
-       "add=40007 (sts=21)\r\nadd=40007 (sts=-13)\r\n"},
-      {"no reply twice", {{}, {}}, kNoReply, "add=40007 (sts=20)\r\nadd=40007 (sts=20)\r\n"},
+       "add=40007 (sts=21)\r\nadd=40007 (sts=-13)\r\n", 2},
+      {"no reply twice", {{}, {}}, kNoReply, "add=40007 (sts=20)\r\nadd=40007 (sts=20)\r\n", 2},
+      // A refusal (exceptions 1..3) is the module's answer: not asked again.
+      {"refused", {refused, good}, -13, "add=40007 (sts=-13)\r\n", 1},
+      {"busy, then answers", {WithCrc(Hex("03 83 06")), good}, kLinkOk, "add=40007 (sts=-17)\r\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +123,7 @@ TEST(LinkCall, TwoAttemptsOnlyTheSecondResultCounts) {
     });
     std::vector<std::uint16_t> values(1);
     EXPECT_EQ(f.Read(values, 40007), c.expected);
-    EXPECT_EQ(f.line->Written().size(), c.replies.size());
+    EXPECT_EQ(f.line->Written().size(), c.requests);
     EXPECT_EQ(f.Log(), c.log);
     if (c.expected == kLinkOk) {
       EXPECT_EQ(values[0], 0x1234);
