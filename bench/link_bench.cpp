@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/sim_process.h"
 #include "loader/link/link.h"
 #include "loader/shell/loader_context.h"
 
@@ -23,52 +24,12 @@
 
 namespace {
 
+using vrx::bench::Sim;
+
 // Sixteen consecutive holding registers of the demo line: the input
 // functions of the 16-input event module at station 18.
 constexpr int kStation = 18;
 constexpr int kFirstRegister = 40301;
-
-std::string BinDir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }
-
-// A running vrx-sim; its first output line is the pty path.
-class Sim {
- public:
-  explicit Sim(const std::vector<std::string>& extra) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      std::vector<std::string> args = {BinDir() + "/vrx-sim"};
-      args.insert(args.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512] = {};
-    if (f && fgets(line, sizeof line, f)) path_ = line;
-    while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
-    file_ = f;
-  }
-  ~Sim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (file_) fclose(file_);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* file_ = nullptr;
-  std::string path_;
-};
 
 std::unique_ptr<vrx::shell::LoaderContext> Context(const std::string& port) {
   auto ctx = std::make_unique<vrx::shell::LoaderContext>();

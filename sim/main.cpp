@@ -179,13 +179,15 @@ int Run(const SimOptions& opt) {
       out.push_back(std::move(reply));
     }
 
-    // Replies go out byte by byte at the line's pace.
+    // Replies go out byte by byte at the line's pace: a byte reaches the
+    // master when its whole character (start, data, parity, stop bits) has
+    // passed, as a receiving UART hands it over.
     bool blocked = false;
     while (!out.empty() && !closing) {
       Outgoing& o = out.front();
       if (now < o.startUs) break;
       std::size_t due = o.bytes.size();
-      if (timing.charUs > 0) due = std::min<std::size_t>(due, (now - o.startUs) / timing.charUs + 1);
+      if (timing.charUs > 0) due = std::min<std::size_t>(due, (now - o.startUs) / timing.charUs);
       if (due > o.written) {
         const ssize_t n = write(pty.MasterFd(), o.bytes.data() + o.written, due - o.written);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -222,16 +224,24 @@ int Run(const SimOptions& opt) {
     if (!out.empty() && !blocked) {
       const Outgoing& o = out.front();
       wakeUs = std::min<std::uint64_t>(wakeUs, timing.charUs > 0 && now >= o.startUs
-                                                   ? o.startUs + (o.written) * timing.charUs
+                                                   ? o.startUs + (o.written + 1) * timing.charUs
                                                    : o.startUs);
     }
     if (closing) wakeUs = std::min(wakeUs, now + 5000);
-    int timeoutMs = -1;
-    if (wakeUs != UINT64_MAX) timeoutMs = wakeUs <= now ? 0 : static_cast<int>((wakeUs - now + 999) / 1000);
+    // Woken to the microsecond: a whole-millisecond time-out would end
+    // requests and pace replies up to a millisecond late at every step.
+    timespec timeout{};
+    const timespec* wait = nullptr;
+    if (wakeUs != UINT64_MAX) {
+      const std::uint64_t us = wakeUs <= now ? 0 : wakeUs - now;
+      timeout.tv_sec = static_cast<time_t>(us / 1000000);
+      timeout.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+      wait = &timeout;
+    }
 
     pollfd fds[2] = {{pty.MasterFd(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0},
                      {g_signalPipe[0], POLLIN, 0}};
-    const int r = poll(fds, 2, timeoutMs);
+    const int r = ppoll(fds, 2, wait, nullptr);
     if (r < 0 && errno != EINTR) {
       std::perror("vrx-sim: poll");
       return 1;
