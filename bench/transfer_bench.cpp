@@ -472,7 +472,11 @@ std::vector<std::string> SimArgs() {
   return {"--baud", "19200", "--turnaround-ms", "2", LineFile().string()};
 }
 
-void BM_TransferUploadFullLine(benchmark::State& state) {
+// One transfer of the full line. The download sends what an upload just
+// brought in (the session's versions are known from that upload, as in the
+// loader after an upload).
+void TransferFullLine(benchmark::State& state, int mode) {
+  const bool upload = mode == vrx::transfer::kModeUpload;
   for (auto _ : state) {
     Sim sim(SimArgs());
     if (sim.Path().rfind("/dev/", 0) != 0) {
@@ -485,47 +489,30 @@ void BM_TransferUploadFullLine(benchmark::State& state) {
       return;
     }
     vrx::transfer::TransferEngine engine(session.ctx);
+    if (!upload) {
+      if (const std::string why =
+              session.Run(engine, vrx::transfer::kModeUpload, session.ctx.GetText(118));
+          !why.empty()) {
+        state.SkipWithError(("upload before the download: " + why).c_str());
+        return;
+      }
+    }
     const std::string why =
-        session.Run(engine, vrx::transfer::kModeUpload, session.ctx.GetText(118));
-    WriteTrace("upload", session);
+        upload ? session.Run(engine, mode, session.ctx.GetText(118)) : session.Run(engine, mode);
+    WriteTrace(upload ? "upload" : "download", session);
     if (!why.empty()) {
-      state.SkipWithError(("upload: " + why).c_str());
+      state.SkipWithError(((upload ? "upload: " : "download: ") + why).c_str());
       return;
     }
     Report(state, session, session.Count(engine));
   }
 }
+
+void BM_TransferUploadFullLine(benchmark::State& state) { TransferFullLine(state, vrx::transfer::kModeUpload); }
 BENCHMARK(BM_TransferUploadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-// The download sends what an upload just brought in (the session's versions
-// are known from that upload, as in the loader after an upload).
 void BM_TransferDownloadFullLine(benchmark::State& state) {
-  for (auto _ : state) {
-    Sim sim(SimArgs());
-    if (sim.Path().rfind("/dev/", 0) != 0) {
-      state.SkipWithError("vrx-sim did not start");
-      return;
-    }
-    Session session(sim.Path());
-    if (!session.error.empty()) {
-      state.SkipWithError(session.error.c_str());
-      return;
-    }
-    vrx::transfer::TransferEngine engine(session.ctx);
-    if (const std::string why =
-            session.Run(engine, vrx::transfer::kModeUpload, session.ctx.GetText(118));
-        !why.empty()) {
-      state.SkipWithError(("upload before the download: " + why).c_str());
-      return;
-    }
-    const std::string why = session.Run(engine, vrx::transfer::kModeDownload);
-    WriteTrace("download", session);
-    if (!why.empty()) {
-      state.SkipWithError(("download: " + why).c_str());
-      return;
-    }
-    Report(state, session, session.Count(engine));
-  }
+  TransferFullLine(state, vrx::transfer::kModeDownload);
 }
 BENCHMARK(BM_TransferDownloadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
