@@ -115,6 +115,13 @@ TEST_F(Vrxctl, DiffReviewsWhatADownloadWouldChange) {
   EXPECT_TRUE(out.empty());
   // What cannot be compared is said, and the status tells it apart.
   EXPECT_EQ(Run("diff " + a + " " + (dir / "missing.dat"), out), 3);
+  const std::string junk = dir / "junk.dat";
+  test::WriteFileBytes(junk, std::string(1000, '\x7f'));  // not a parameter set
+  EXPECT_EQ(Run("diff " + junk, out), 3);
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out.back().find("junk.dat"), std::string::npos) << out.back();
+  EXPECT_EQ(Run("diff " + a + " " + junk, out), 3);
+  EXPECT_EQ(Run("diff " + a + " --stations 0-3", out), 2);
   EXPECT_EQ(Run("diff", out), 2);
 }
 
