@@ -11,7 +11,10 @@ BUILD=${VRX_BUILD_DIR:-$ROOT/build}
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth socat python3-pymodbus mbpoll)
+          xvfb xauth socat python3-pymodbus python3-serial-asyncio mbpoll
+          fonts-vlgothic)
+# python3-serial-asyncio: pymodbus's server imports it but only recommends it.
+# fonts-vlgothic: the Japanese texts of language 1 (the default language).
 
 install_missing() {
   local missing=()
