@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
 
 namespace vrx {
@@ -149,18 +149,10 @@ TEST_F(Vrxctl, GatewayMode) {
 // Against a slave that is not ours: python3-pymodbus on one end of a socat
 // pty pair (station 5, holding registers 40001.. hold 1000 + n).
 TEST_F(Vrxctl, AgainstAnIndependentSlave) {
-  if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat is not installed";
-  if (std::system("/usr/bin/python3 -c 'import pymodbus.server' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-pymodbus is not installed";
-  const std::string ours = dir / "link", theirs = dir / "slave";
-  test::ChildProcess socat("/usr/bin/socat",
-                           {"pty,raw,echo=0,link=" + ours, "pty,raw,echo=0,link=" + theirs});
-  for (int i = 0; i < 500 && (access(ours.c_str(), F_OK) || access(theirs.c_str(), F_OK)); ++i)
-    usleep(20000);
-  test::ChildProcess peer("/usr/bin/python3",
-                          {std::string(VRX_SOURCE_DIR) + "/tests/loader/link/pymodbus_slave.py", theirs});
-  ASSERT_EQ(peer.ReadLine(30000), "ready");
-  line = ours;
+  test::PymodbusPeer peer(dir.Path());
+  if (!peer.Missing().empty()) GTEST_SKIP() << peer.Missing();
+  ASSERT_TRUE(peer.Ready()) << "the pymodbus slave did not start";
+  line = peer.Path();
   std::vector<std::string> out;
   ASSERT_EQ(Run("--baud 19200 read 5 40001 3", out), 0);
   EXPECT_EQ(out, (std::vector<std::string>{"40001 1000", "40002 1001", "40003 1002"}));

@@ -1,69 +1,32 @@
 // The link against a Modbus slave that is not ours: python3-pymodbus serving
 // one end of a socat pty pair, the link on the other end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loader/link/link.h"
 #include "loader/shell/loader_context.h"
 #include "platform/scripted_user_port.h"
-#include "tests/support/child_process.h"
+#include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::link {
 namespace {
 
-// python3-pymodbus is a Debian package: it belongs to the system's python.
-constexpr const char* kPython = "/usr/bin/python3";
-
-std::string FindSocat() {
-  for (const char* p : {"/usr/bin/socat", "/bin/socat", "/usr/local/bin/socat"})
-    if (access(p, X_OK) == 0) return p;
-  return {};
-}
-
-bool PymodbusInstalled() {
-  if (access(kPython, X_OK) != 0) return false;
-  const std::string cmd = std::string(kPython) + " -c 'import pymodbus.server' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-// Waits (bounded) for socat to make both ends.
-bool WaitForPath(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    if (access(path.c_str(), F_OK) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 TEST(PymodbusPeer, ReadsWritesAndAnExceptionAgainstAnIndependentSlave) {
-  const std::string socat = FindSocat();
-  if (socat.empty()) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
-  if (!PymodbusInstalled())
-    GTEST_SKIP() << "python3-pymodbus is not installed (apt-get install python3-pymodbus)";
-
   vrx::test::TempDir tmp;
   vrx::test::ScopedEnv runtime{"VRX_RUNTIME_DIR", tmp / "run"};
-  const std::string ours = tmp / "link", theirs = tmp / "slave";
-  vrx::test::ChildProcess line(socat,
-                               {"pty,raw,echo=0,link=" + ours, "pty,raw,echo=0,link=" + theirs});
-  ASSERT_TRUE(WaitForPath(ours) && WaitForPath(theirs)) << "socat made no ptys";
-  vrx::test::ChildProcess peer(kPython,
-                               {std::string(VRX_LINK_TEST_DIR) + "/pymodbus_slave.py", theirs});
-  ASSERT_EQ(peer.ReadLine(30000), "ready");
+  vrx::test::PymodbusPeer peer(tmp.Path());
+  if (!peer.Missing().empty()) GTEST_SKIP() << peer.Missing();
+  ASSERT_TRUE(peer.Ready()) << "the pymodbus slave did not start";
 
   platform::ScriptedUserPort user;
   shell::LoaderContext ctx;
   ctx.paths.workDir = tmp.Path();
   ctx.port = &user;
   ctx.onlineFlag = 1;
-  ctx.portOverride = ours;
+  ctx.portOverride = peer.Path();
   ctx.comSettings.baudIndex = 3;  // 19200, as the peer
 
   // 20 holding registers: two requests (16 + 4).
