@@ -12,23 +12,16 @@
 #include "loader/shell/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/shell/working_folder.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::setup::ui {
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "setup_ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
 class StationSelection : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::TestApp();
     ctx.paths.workDir = dir / "work";
     ASSERT_EQ(shell::PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
     shell::LoadTextTable(ctx);

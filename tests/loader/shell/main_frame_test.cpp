@@ -22,20 +22,12 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/shell/working_folder.h"
 #include "platform/scripted_user_port.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
 namespace {
-
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "shell_ui_test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
 
 // Clicks a button of the next modal dialog as soon as it shows.
 void ClickInNextModal(const char* buttonName) {
@@ -56,7 +48,7 @@ void ClickInNextModal(const char* buttonName) {
 class MainFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::TestApp();
     ctx.paths.workDir = dir / "work";
     ctx.paths.runtimeDir = dir / "run";
     std::filesystem::create_directories(ctx.paths.runtimeDir);
@@ -78,7 +70,7 @@ class MainFrame : public ::testing::Test {
 
   test::TempDir dir;
   LoaderContext ctx;
-  QtUserPort qtPort{App()};
+  QtUserPort qtPort{test::TestApp()};
   platform::ScriptedUserPort scripted;
   platform::NamedLock instanceLock;
 };

@@ -13,23 +13,16 @@
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "open_save_command_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
 class OpenSaveCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::TestApp();
     ctx.paths.workDir = dir / "work";
     ctx.paths.runtimeDir = dir / "run";
     std::filesystem::create_directories(ctx.paths.runtimeDir);
@@ -44,7 +37,7 @@ class OpenSaveCommand : public ::testing::Test {
 
   test::TempDir dir;
   LoaderContext ctx;
-  QtUserPort qtPort{App()};
+  QtUserPort qtPort{test::TestApp()};
   platform::ScriptedUserPort scripted;
   platform::NamedLock instanceLock;
   std::unique_ptr<CMainFrame> frame;
