@@ -70,6 +70,7 @@ int SendGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> fra
   if (length < 3 || length > frame.size()) return kPortNotOpen;
   frame[length - 1] = static_cast<std::uint8_t>(-Sum8(&frame[1], length - 2));
   if (handle == nullptr) return kPortNotOpen;
+  DiscardWaiting(handle);
   // Only a frame that went out whole can be answered.
   if (handle->Write(frame.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
     return kPortNotOpen;

@@ -10,13 +10,6 @@ namespace vrx::link {
 
 namespace {
 
-// Drops what an over-long reply left waiting, without waiting for more.
-void DiscardWaiting(platform::SerialDevice* handle) {
-  std::uint8_t scratch[64];
-  for (int i = 0; i < 64 && handle->Read(scratch, sizeof scratch, 0) > 0; ++i) {
-  }
-}
-
 void PutWord(std::uint8_t* p, unsigned value) {
   p[0] = static_cast<std::uint8_t>(value >> 8);
   p[1] = static_cast<std::uint8_t>(value);
@@ -130,14 +123,17 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
   return kLinkOk;
 }
 
+namespace {
 // Sends a request that was built into tx (length 0: it could not be built).
 int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx, std::size_t length) {
   if (length == 0) return kRequestInvalid;
   if (handle == nullptr) return kPortNotOpen;
+  DiscardWaiting(handle);
   if (handle->Write(tx.data(), length, WriteTimeoutMs(length)) != static_cast<long>(length))
     return kRequestNotWritten;
   return kLinkOk;
 }
+}  // namespace
 
 int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
                   int station, int byteCount, std::span<std::uint16_t> values, int firstRegister) {

@@ -111,4 +111,11 @@ std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std:
   return count;
 }
 
+void DiscardWaiting(platform::SerialDevice* handle) {
+  if (handle == nullptr) return;
+  std::uint8_t scratch[64];
+  for (int i = 0; i < 64 && handle->Read(scratch, sizeof scratch, 0) > 0; ++i) {
+  }
+}
+
 }  // namespace vrx::link

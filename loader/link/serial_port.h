@@ -67,4 +67,10 @@ void ClosePort(shell::LoaderContext& ctx);
 std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
                       int tries, platform::Clock& clock);
 
+// DiscardWaiting: drops whatever bytes are waiting, without waiting for
+// more. Called before every request, so that a reply that came after its
+// time-out, or the tail of an over-long one, is never read as the answer
+// to the next request.
+void DiscardWaiting(platform::SerialDevice* handle);
+
 }  // namespace vrx::link

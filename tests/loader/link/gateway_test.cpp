@@ -73,6 +73,16 @@ TEST(GatewayFrame, AReplyWithByteCount8DeliversFourRegisters) {
   EXPECT_EQ(values, (std::vector<std::uint16_t>{10, 11, 12, 13, 0x7777}));
 }
 
+TEST(GatewayFrame, ALateReplyIsNotTakenForTheNextRequest) {
+  GatewayFixture x;
+  x.slave.Set(3, 40101, 0x1111);
+  x.slave.Set(3, 40102, 0x2222);
+  x.line->Send(GatewayReply(0, WithCrc(Hex("03 03 04 AA AA BB BB"))));  // the late one
+  std::vector<std::uint16_t> values(2);
+  ASSERT_EQ(x.Read(4, values), kLinkOk);
+  EXPECT_EQ(values, (std::vector<std::uint16_t>{0x1111, 0x2222}));
+}
+
 // Every result of a gateway exchange, each from a real frame. A failed
 // exchange leaves the values as they were.
 TEST(GatewayTransact, EveryResultCode) {

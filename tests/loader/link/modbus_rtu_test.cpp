@@ -112,6 +112,19 @@ struct RtuFixture : test::FakeLineFixture {
   }
 };
 
+// A reply that came after its time-out waits in the queue; the next request
+// must get its own answer, not that one.
+TEST(ReadRegisters, ALateReplyIsNotTakenForTheNextRequest) {
+  RtuFixture x;
+  x.slave.Set(3, 40101, 0x1111);
+  x.slave.Set(3, 40102, 0x2222);
+  x.line->Send(WithCrc(Hex("03 03 04 AA AA BB BB")));  // the late one
+  std::vector<std::uint16_t> values(2);
+  ASSERT_EQ(x.Read(3, 4, values, 40101), kLinkOk);
+  EXPECT_EQ(values, (std::vector<std::uint16_t>{0x1111, 0x2222}));
+  EXPECT_EQ(x.line->PendingBytes(), 0u);
+}
+
 // Every result of a read, each from a real frame.
 TEST(ReadRegisters, EveryResultCode) {
   struct Case {
