@@ -5,11 +5,6 @@
 
 namespace vrx::platform {
 
-namespace {
-// The errors of a device that is gone, as the termios device tells them.
-bool IsGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
-}  // namespace
-
 void FakeLine::Send(const Bytes& bytes) {
   std::lock_guard lk(mutex_);
   incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
@@ -131,7 +126,7 @@ long FakeSerialDevice::Write(const std::uint8_t* data, std::size_t size, int /*t
     std::lock_guard lk(line_->mutex_);
     if (line_->writeError_) {
       lastError_ = std::string("write failed: ") + std::strerror(line_->writeError_);
-      gone_ = gone_ || IsGoneError(line_->writeError_);
+      gone_ = gone_ || IsLineGoneError(line_->writeError_);
       return -1;
     }
     // A pause at the end of what was sent is over by the time we speak again.
@@ -153,7 +148,7 @@ long FakeSerialDevice::Read(std::uint8_t* data, std::size_t size, int timeoutMs)
   line_->reads_++;
   if (line_->readError_) {
     lastError_ = std::string("read failed: ") + std::strerror(line_->readError_);
-    gone_ = gone_ || IsGoneError(line_->readError_);
+    gone_ = gone_ || IsLineGoneError(line_->readError_);
     return -1;
   }
   auto& in = line_->incoming_;

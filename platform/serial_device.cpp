@@ -94,7 +94,7 @@ TermiosSerialDevice::~TermiosSerialDevice() {
 
 void TermiosSerialDevice::Fail(int err, const std::string& what) {
   lastError_ = path_ + ": " + what + ": " + std::strerror(err);
-  if (err == EIO || err == ENXIO || err == ENODEV) gone_ = true;
+  if (IsLineGoneError(err)) gone_ = true;
 }
 
 int TermiosSerialDevice::Open(const std::string& path, const SerialSettings& settings) {

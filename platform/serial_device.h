@@ -7,6 +7,7 @@
 // Opening is exclusive: TIOCEXCL keeps other opens out (except root's) and an
 // flock() on the device keeps out every program that asks for the lock as we
 // do, root included.
+#include <cerrno>
 #include <termios.h>
 
 #include <cstddef>
@@ -81,6 +82,10 @@ class TermiosSerialDevice final : public SerialDevice {
   std::string lastError_;
   bool gone_ = false;
 };
+
+// Whether a read or write error means the device is gone (an unplugged
+// adapter, a hung-up pty) rather than a passing fault.
+inline bool IsLineGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
 // The termios speed constant of a rate, or B0 when the rate has none.
 speed_t SpeedConstant(int baudRate);
