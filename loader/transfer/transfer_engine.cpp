@@ -25,7 +25,9 @@ using platform::Icon;
 
 namespace {
 
-bool ComClassification(int classification) { return classification >= 1 && classification <= 3; }
+bool ComClassification(int classification) {
+  return classification >= 1 && classification <= 3;
+}
 
 // A failure that leaves a station undone: anything but success and the
 // refusals a module gives for registers it does not keep (which are not
@@ -35,7 +37,9 @@ bool Failed(int result) {
          result != link::kIllegalDataValue;
 }
 
-std::string StationTag(int shown) { return "(ST=" + std::to_string(shown) + ")"; }
+std::string StationTag(int shown) {
+  return "(ST=" + std::to_string(shown) + ")";
+}
 
 Answer Tell(shell::LoaderContext& ctx, const std::string& text, Buttons buttons, Icon icon) {
   if (!ctx.port) return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
@@ -64,7 +68,18 @@ bool Selected(const shell::LoaderContext& ctx, int station) {
   return ctx.link.transferSelection[station - 1].load() != 0;
 }
 
-void Deselect(shell::LoaderContext& ctx, int station) { ctx.link.transferSelection[station - 1] = 0; }
+// The special registers a download sends first, one group of 4 channel
+// registers per role, in this order; the meter advances 20 per group.
+constexpr int kPreparedRoles[] = {
+    SpecialRegs::InputType,      SpecialRegs::Unit,           SpecialRegs::DecimalPoint,
+    SpecialRegs::RangeHigh,      SpecialRegs::RangeLow,       SpecialRegs::ValueLimitHigh,
+    SpecialRegs::ValueLimitLow,  SpecialRegs::AlarmType1,     SpecialRegs::AlarmType1 + 1,
+    SpecialRegs::AlarmType1 + 2, SpecialRegs::AlarmType1 + 3, SpecialRegs::AlarmType1 + 4};
+constexpr int kPreparedGroupUnits = 20;
+
+void Deselect(shell::LoaderContext& ctx, int station) {
+  ctx.link.transferSelection[station - 1] = 0;
+}
 
 // The stations of the flags, as the reports list them: "\nST=" and the
 // stations 1..16, then "\nST=" and 17..32, each part only when not empty.
@@ -111,7 +126,9 @@ TransferEngine::~TransferEngine() {
   for (auto& w : rereadWorkers_) StopThread(w, 1000);
 }
 
-void TransferEngine::Sleep(int ms) { ctx_.clock->SleepMs(static_cast<std::uint32_t>(ms)); }
+void TransferEngine::Sleep(int ms) {
+  ctx_.clock->SleepMs(static_cast<std::uint32_t>(ms));
+}
 
 bool TransferEngine::LineGone() const {
   return ctx_.link.portHandle && ctx_.link.portHandle->LineGone();
@@ -178,7 +195,8 @@ void TransferEngine::StopComparison() {
 }
 
 bool TransferEngine::TransferRunning() const {
-  return transferWorker_.thread.joinable() && !(transferWorker_.done && transferWorker_.done->load());
+  return transferWorker_.thread.joinable() &&
+         !(transferWorker_.done && transferWorker_.done->load());
 }
 
 int TransferEngine::WaitTransfer() {
@@ -273,16 +291,17 @@ void TransferEngine::ComputeTransferWeight(int mode) {
     long units = 0;
     for (int d = 0; d < kRangeSize; ++d)
       units += (maps.holdingKind[kind][d] != 0) + (!writing && maps.inputUsed[kind][d] != 0);
-    if (writing && s <= 16 && !ComClassification(ctx_.classification)) units += 12 * 20;
+    if (writing && s <= 16 && !ComClassification(ctx_.classification))
+      units += static_cast<long>(std::size(kPreparedRoles)) * kPreparedGroupUnits;
     total += units;
     ++stations;
   }
-  transferWeight_ = stations > 0 ? std::max(1, static_cast<int>((total + stations - 1) / stations)) : 1;
+  transferWeight_ =
+      stations > 0 ? std::max(1, static_cast<int>((total + stations - 1) / stations)) : 1;
 }
 
 int TransferEngine::RunTransfer(int mode, bool assumedAll) {
   if (mode == kModeOnlineStart) Sleep(300);
-  ComputeTransferWeight(mode);
   int result = -1;
   if (mode == kModeUpload) {
     if (Tell(ctx_, ctx_.GetText(118), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
@@ -360,7 +379,8 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
       }
       const unsigned fatalMask = com && s == 1 ? 0x1Fu : 0x0Fu;
       if (mismatch & fatalMask) {
-        Tell(ctx_, ctx_.GetText(storedEmpty ? 192 : 111) + StationTag(shown), Buttons::Ok, Icon::Warning);
+        Tell(ctx_, ctx_.GetText(storedEmpty ? 192 : 111) + StationTag(shown), Buttons::Ok,
+             Icon::Warning);
         Deselect(ctx_, s);
       } else if (ctx_.classification == 0 && stored[3] != 'E' && (mismatch & 0x70u)) {
         std::string text;
@@ -404,7 +424,8 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   link.transferError.lastError = 0;
   link.transferState = effective == 0 ? link::kTransferUploading : link::kTransferDownloading;
   ShowStatus();
-  ComputeTransferWeight(mode);  // the checks may have left stations out
+  // The weight, from the stations the checks left selected.
+  ComputeTransferWeight(mode);
   if (const int n = SelectedCount(ctx_); n > 0) shell::MeterReset(ctx_, n * transferWeight_);
   store.ClearUnsupported();
   if (effective == 1)
@@ -451,7 +472,8 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
       std::string text = ctx_.GetText(194) + lists;
       if (gone) text += "\n" + ctx_.link.portHandle->LastError();
       Tell(ctx_, text, Buttons::Ok, Icon::Warning);
-      if (result == 0) result = link.transferError.lastError.load() != 0 ? link.transferError.lastError.load() : 1;
+      if (result == 0)
+        result = link.transferError.lastError.load() != 0 ? link.transferError.lastError.load() : 1;
     }
   }
   ctx_.transferBusy = 0;
@@ -471,14 +493,9 @@ void TransferEngine::DownloadPrepare() {
     link::RecordLinkResult(ctx_, r);
     if (Failed(r)) incomplete_[s] = true;
   }
-  static constexpr int kRoles[] = {
-      SpecialRegs::InputType,     SpecialRegs::Unit,          SpecialRegs::DecimalPoint,
-      SpecialRegs::RangeHigh,     SpecialRegs::RangeLow,      SpecialRegs::ValueLimitHigh,
-      SpecialRegs::ValueLimitLow, SpecialRegs::AlarmType1,    SpecialRegs::AlarmType1 + 1,
-      SpecialRegs::AlarmType1 + 2, SpecialRegs::AlarmType1 + 3, SpecialRegs::AlarmType1 + 4};
   for (int s = 1; s <= 16; ++s) {
     if (!Selected(ctx_, s)) continue;
-    for (int role : kRoles) {
+    for (int role : kPreparedRoles) {
       for (int ch = 0; ch < 4; ++ch) {
         const int reg = special.Reg(role, ch);
         if (reg == 0) continue;  // the tables name no register for this role
@@ -495,7 +512,7 @@ void TransferEngine::DownloadPrepare() {
           store.MarkUnsupported(s - 1, reg, 1);
         if (Failed(r)) incomplete_[s] = true;
       }
-      shell::MeterAdvance(ctx_, 20);
+      shell::MeterAdvance(ctx_, kPreparedGroupUnits);
     }
   }
 }
@@ -523,7 +540,8 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
   ctx_.link.currentStation = ComClassification(ctx_.classification) && station == 1 ? 128 : station;
   const bool holding = space == RegisterSpace::Holding;
   const int base = holding ? catalogue::kFirstHoldingRegister : catalogue::kFirstInputRegister;
-  std::uint16_t* image = store.Record(station).registerImage + (base - catalogue::kFirstInputRegister);
+  std::uint16_t* image =
+      store.Record(station).registerImage + (base - catalogue::kFirstInputRegister);
   const int kind = KindIndexOf(ctx_.classification, store.Record(station).modelCode[3]);
   const auto& map = holding ? maps.holdingKind[kind] : maps.inputUsed[kind];
   const bool checkExcluded = writing && kind == 0 && !excluded.empty();
@@ -545,7 +563,9 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
       continue;
     }
     int run = 0;
-    while (run < kMaxRun && d + run < kRangeSize && map[d + run] != 0 && !isExcluded(base + d + run)) ++run;
+    while (run < kMaxRun && d + run < kRangeSize && map[d + run] != 0 &&
+           !isExcluded(base + d + run))
+      ++run;
     if (run == 0) {
       ++d;
       continue;
@@ -559,9 +579,11 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
       run = cut;
       if (writing) {
         Sleep(50);
-        result = link::LinkWrite(ctx_, station, 2 * run, std::span<const std::uint16_t>(image + d, run), base + d);
+        result = link::LinkWrite(ctx_, station, 2 * run,
+                                 std::span<const std::uint16_t>(image + d, run), base + d);
       } else {
-        result = link::LinkRead(ctx_, station, 2 * run, std::span<std::uint16_t>(image + d, run), base + d);
+        result = link::LinkRead(ctx_, station, 2 * run, std::span<std::uint16_t>(image + d, run),
+                                base + d);
       }
       if (result == link::kLinkOk)
         store.RecheckUnsupported(index, base + d, run);
