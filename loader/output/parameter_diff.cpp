@@ -33,31 +33,12 @@ std::string ModelCodeText(const StationStore& s, int station) {
 // The sheet kind that shows the station (1..8), 0 when none does.
 int SheetKindOf(const StationStore& s, int station) {
   if (s.classification >= 1 && s.classification <= 3) {
-    const int kind = s.classification + 5;
+    const int kind = ParameterListKind(s.classification, 0);
     return s.StationApplies(station - 1, kind) == 0 ? kind : 0;
   }
   for (int kind = 1; kind <= 5; ++kind)
     if (s.StationApplies(station - 1, kind) == 0) return kind;
   return 0;
-}
-
-// The value as the sheet shows it; "-" for a register the station's
-// firmware does not have.
-std::string Shown(StationStore& store, const catalogue::ValueContext& ctx, int station, int channel,
-                  int reg, const ParaDef& row) {
-  std::uint16_t raw = 0;
-  if (store.ReadValue(station, reg, raw) == 1) return "-";
-  return catalogue::FormatValue(ctx, 4 * (station - 1) + channel, raw, row);
-}
-
-std::string UnitOf(const catalogue::ValueContext& ctx, int loop, const ParaDef& row) {
-  switch (row.dataType) {
-    case catalogue::para_type::Selection: return {};
-    case catalogue::para_type::RangeDecimal:
-    case catalogue::para_type::SpanDecimal:
-    case catalogue::para_type::AlarmSetting: return catalogue::SpecialOptionText(ctx, loop);
-    default: return std::string(row.Text(0));
-  }
 }
 
 void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogue, int station,
@@ -97,9 +78,9 @@ void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogu
           d.reg = reg;
           d.id = std::string(row->Id());
           d.name = std::string(row->Name());
-          d.oldValue = Shown(oldSet, oldCtx, station, ch, reg, *row);
-          d.newValue = Shown(newSet, newCtx, station, ch, reg, *row);
-          d.unit = UnitOf(newCtx, loop, *row);
+          d.oldValue = ShownValue(oldSet, oldCtx, station, ch, reg, *row);
+          d.newValue = ShownValue(newSet, newCtx, station, ch, reg, *row);
+          d.unit = UnitText(newCtx, loop, *row);
           out.push_back(std::move(d));
         }
         return true;

@@ -55,7 +55,26 @@ std::string OneLine(std::string_view text) {
   return s;
 }
 
+bool RangeType(const ParaDef& row) {
+  return row.dataType == catalogue::para_type::RangeDecimal ||
+         row.dataType == catalogue::para_type::SpanDecimal ||
+         row.dataType == catalogue::para_type::AlarmSetting;
+}
+
 }  // namespace
+
+std::string ShownValue(StationStore& store, const catalogue::ValueContext& ctx, int station, int channel,
+                       int reg, const ParaDef& row) {
+  std::uint16_t raw = 0;
+  if (store.ReadValue(station, reg, raw) == 1) return "-";
+  return catalogue::FormatValue(ctx, 4 * (station - 1) + channel, raw, row);
+}
+
+std::string UnitText(const catalogue::ValueContext& ctx, int loop, const ParaDef& row) {
+  if (row.dataType == catalogue::para_type::Selection) return {};
+  if (RangeType(row)) return catalogue::SpecialOptionText(ctx, loop);
+  return std::string(row.Text(0));
+}
 
 int ParameterListKind(int classification, int chosenKind) {
   if (classification >= 1 && classification <= 3) return classification + 5;
@@ -124,25 +143,16 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
           line += ",";
           continue;
         }
-        std::uint16_t raw = 0;
-        if (store.ReadValue(col.station, reg, raw) == 1) {
-          line += "-,";
-        } else if (!catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
-          line += " ,";
-        } else {
-          line += catalogue::FormatValue(ctx, col.Loop(), raw, *row) + ",";
-          if (firstShown < 0) firstShown = col.Loop();
+        std::string cell = ShownValue(store, ctx, col.station, col.channel, reg, *row);
+        if (cell != "-" && !catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
+          cell = " ";
+        } else if (cell != "-" && firstShown < 0) {
+          firstShown = col.Loop();
         }
+        line += cell + ",";
       }
-      switch (row->dataType) {
-        case catalogue::para_type::Selection: break;
-        case catalogue::para_type::RangeDecimal:
-        case catalogue::para_type::SpanDecimal:
-        case catalogue::para_type::AlarmSetting:
-          if (firstShown >= 0) line += catalogue::SpecialOptionText(ctx, firstShown);
-          break;
-        default: line += row->Text(0); break;
-      }
+      // The range types take their unit from the first channel shown.
+      if (firstShown >= 0 || !RangeType(*row)) line += UnitText(ctx, firstShown, *row);
       line += ",";
     }
     t += line;

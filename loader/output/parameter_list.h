@@ -9,6 +9,8 @@
 namespace vrx::catalogue {
 class Catalogue;
 class StationStore;
+struct ParaDef;
+struct ValueContext;
 }  // namespace vrx::catalogue
 
 namespace vrx::output {
@@ -32,6 +34,14 @@ struct ParameterListResult {
   int rows = 0;       // outline rows written (after the three header lines)
   bool outlineFound = false;  // false: only the three header lines
 };
+
+// A register's value as the sheet shows it on the station's channel: "-"
+// when the station's firmware lacks the register, else the formatted value.
+std::string ShownValue(catalogue::StationStore& store, const catalogue::ValueContext& ctx, int station,
+                       int channel, int reg, const catalogue::ParaDef& row);
+// The unit shown beside a row's values, taken from the channel (loop) for
+// the range types; empty for a selection.
+std::string UnitText(const catalogue::ValueContext& ctx, int loop, const catalogue::ParaDef& row);
 
 // Builds the list of kind 1..8 from the store. The store's loop lists must
 // be current (RebuildLoopLists). csvMode selects the spreadsheet form of the
