@@ -121,9 +121,9 @@ std::string TransferStatusText(const shell::LoaderContext& ctx) {
 TransferEngine::TransferEngine(shell::LoaderContext& ctx) : ctx_(ctx) {}
 
 TransferEngine::~TransferEngine() {
-  StopThread(transferWorker_, 1000);
+  StopThread(transferWorker_);
   std::lock_guard lock(rereadMutex_);
-  for (auto& w : rereadWorkers_) StopThread(w, 1000);
+  for (auto& w : rereadWorkers_) StopThread(w);
 }
 
 void TransferEngine::Sleep(int ms) {
@@ -138,61 +138,46 @@ void TransferEngine::ShowStatus() {
   if (ctx_.port) ctx_.port->StatusText(TransferStatusText(ctx_));
 }
 
-bool TransferEngine::StopThread(Worker& worker, int milliseconds) {
-  if (!worker.thread.joinable()) return true;
-  worker.thread.request_stop();
-  bool ended = worker.done && worker.done->load();
-  for (int i = 0; !ended && i < milliseconds / 100; ++i) {
-    Sleep(100);
-    ended = worker.done && worker.done->load();
-  }
-  // Cooperative: the worker ends at its next look at CancelRequest.
+void TransferEngine::StopThread(Worker& worker) {
+  if (!worker.thread.joinable()) return;
+  // Cooperative: the worker ends at its next look at CancelRequest, at most
+  // one link transaction later; nothing is killed.
+  if (!(worker.done && worker.done->load())) ctx_.link.cancelRequest = 1;
   worker.thread.join();
   worker.done.reset();
-  return ended;
 }
 
-void TransferEngine::StartTransfer(int mode) {
-  if (transferWorker_.thread.joinable()) {
-    ctx_.link.cancelRequest = 1;
-    StopThread(transferWorker_, 1000);
-  }
+void TransferEngine::StartWorker(std::function<int()> body) {
+  StopThread(transferWorker_);
   auto done = std::make_shared<std::atomic<bool>>(false);
   transferWorker_.done = done;
   transferResult_ = -1;
-  transferWorker_.thread = std::jthread([this, mode, done](std::stop_token) {
-    transferResult_ = TransferThread(mode);
+  transferWorker_.thread = std::thread([this, body = std::move(body), done] {
+    transferResult_ = body();
     *done = true;
   });
 }
 
+void TransferEngine::StartTransfer(int mode) {
+  StartWorker([this, mode] { return TransferThread(mode); });
+}
+
 void TransferEngine::StartComparisonUpload() {
-  if (transferWorker_.thread.joinable()) {
-    ctx_.link.cancelRequest = 1;
-    StopThread(transferWorker_, 1000);
-  }
   comparisonDone_ = false;
   comparisonResult_ = -1;
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  transferWorker_.done = done;
-  transferResult_ = -1;
-  transferWorker_.thread = std::jthread([this, done](std::stop_token) {
+  StartWorker([this] {
     // A lower nice value for this thread only; refused without the right.
     errno = 0;
     [[maybe_unused]] const int refused =
         setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), getpriority(PRIO_PROCESS, 0) - 5);
     const int result = TransferThread(kModeUpload);
-    transferResult_ = result;
     comparisonResult_ = result;
     comparisonDone_ = true;
-    *done = true;
+    return result;
   });
 }
 
-void TransferEngine::StopComparison() {
-  ctx_.link.cancelRequest = 1;
-  StopThread(transferWorker_, 1000);
-}
+void TransferEngine::StopComparison() { StopThread(transferWorker_); }
 
 bool TransferEngine::TransferRunning() const {
   return transferWorker_.thread.joinable() &&
@@ -214,7 +199,7 @@ bool TransferEngine::StartStationReread(int station) {
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   w.done = done;
-  w.thread = std::jthread([this, station, done](std::stop_token) {
+  w.thread = std::thread([this, station, done] {
     // StationRereadWorker
     ctx_.link.cancelRequest = 0;
     TransferStation(kModeReread, station, RegisterSpace::Holding);

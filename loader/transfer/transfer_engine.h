@@ -106,14 +106,15 @@ class TransferEngine {
 
  private:
   struct Worker {
-    std::jthread thread;
+    std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  // StopThread: asks the worker to stop, checks every 100 ms at most
-  // ms / 100 times whether it ended, then joins it. Workers end at their
-  // next check of CancelRequest (at most one link transaction later), so
-  // the join is bounded by the link's timeouts; nothing is killed.
-  bool StopThread(Worker& worker, int milliseconds);
+  // StopThread: sets CancelRequest unless the worker has ended, and joins
+  // it. Workers end at their next check of CancelRequest (at most one link
+  // transaction later), so the join is bounded by the link's time-outs.
+  void StopThread(Worker& worker);
+  // Stops the transfer thread (if any) and runs body as the new one.
+  void StartWorker(std::function<int()> body);
   // The open port found its device gone. Only for the thread that holds
   // "COM_HANDLE" for the whole transfer.
   bool LineGone() const;

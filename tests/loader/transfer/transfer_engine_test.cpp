@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -362,6 +364,36 @@ TEST_F(Transfer, ComparisonUploadSetsItsDoneFlagAndResult) {
   EXPECT_EQ(Stored(1, 40029), 1029);
   EXPECT_EQ(Stored(2, 40029), 0);
   EXPECT_FALSE(engine.TransferRunning());
+}
+
+TEST_F(Transfer, DestroyingTheEngineStopsARunningTransfer) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  std::promise<void> firstBlock, release;
+  auto released = release.get_future().share();
+  bool seen = false;
+  line->SetResponder([&](platform::FakeLine& l, const platform::Bytes& written) {
+    auto reply = slave.Answer(written);
+    if (!seen && slave.Requests().back().reg == 40010) {
+      seen = true;
+      firstBlock.set_value();
+      released.wait();  // the window closes while this request is on the line
+    }
+    if (reply) l.SendFrame(*reply);
+  });
+  auto running = std::make_unique<TransferEngine>(ctx);
+  running->StartTransfer(kModeUpload);
+  firstBlock.get_future().wait();
+  std::thread closing([&] { running.reset(); });
+  // The closing sets the cancel request (given up after 10 s: the check
+  // below then fails instead of the test hanging).
+  for (int i = 0; i < 10000 && ctx.link.cancelRequest.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  release.set_value();
+  closing.join();
+  // The run on the line finished; nothing after it was asked for.
+  const std::vector<std::pair<int, int>> asked = {{40010, 16}};
+  EXPECT_EQ(Blocks(1, 3), asked);
+  EXPECT_TRUE(Blocks(1, 4).empty());
 }
 
 TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
