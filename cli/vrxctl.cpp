@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
@@ -141,6 +143,7 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
       if (a.rfind(n + "=", 0) == 0) {
         out = a.substr(n.size() + 1);
+        if (out.empty()) error = n + " needs a value";
         return true;
       }
       return false;
@@ -237,8 +240,10 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   auto reg = Number(w[2], 30001, 49999);
   auto count = w.size() == 4 ? Number(w[3], 1, 1000) : std::optional<long>(1);
   if (!station) return Usage("STATION must be 1..32");
-  if (!reg) return Usage("REGISTER must be 30001..49999");
-  if (!count || *reg + *count - 1 > 49999) return Usage("COUNT must be 1..1000 and stay within the registers");
+  if (!reg || *reg == 40000) return Usage("REGISTER must be 30001..39999 (input) or 40001..49999 (holding)");
+  const long last = *reg < 40000 ? 39999 : 49999;
+  if (!count || *reg + *count - 1 > last)
+    return Usage("COUNT must be 1..1000 and stay within the input or the holding registers");
   std::vector<std::uint16_t> values(static_cast<std::size_t>(*count));
   vrx::link::ComHandleGuard lock(ctx);
   for (long done = 0; done < *count;) {
@@ -279,12 +284,34 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
 }
 
 // The catalogue and the store of a command, loaded for the classification.
-void PrepareStore(LoaderContext& ctx) {
-  ctx.catalogue = std::make_unique<vrx::catalogue::Catalogue>();
-  ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
-  ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
-  ctx.store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
-  ctx.store->classification = ctx.classification;
+vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) { return vrx::transfer::StoreOf(ctx); }
+
+// Loads a parameter file into the store; false (said on stderr) when it
+// cannot be read or is no parameter set.
+bool LoadSet(vrx::catalogue::StationStore& store, const std::string& path) {
+  const auto load = vrx::transfer::LoadParameterFile(store, path);
+  if (load.result >= 0) return true;
+  std::cerr << "vrxctl: " << load.message << "\n";
+  return false;
+}
+
+// A second store beside the context's, for the same classification.
+std::unique_ptr<vrx::catalogue::StationStore> OtherStore(const LoaderContext& ctx) {
+  auto store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
+  store->classification = ctx.classification;
+  return store;
+}
+
+// The upload of the selected stations into the context's store, as the
+// loader runs it but without the backup question: vrxctl keeps no set of
+// its own that an upload could overwrite.
+int UploadSelected(LoaderContext& ctx, vrx::transfer::TransferEngine& engine) {
+  vrx::link::ComHandleGuard lock(ctx);
+  const int opened = vrx::link::OpenLinkPort(ctx);
+  if (opened != 0) return opened;
+  const int result = engine.TransferAll(vrx::transfer::kModeUpload);
+  vrx::link::ClosePort(ctx);
+  return result;
 }
 
 // Loads a parameter file into a store of its own and prints the parameter
@@ -354,11 +381,17 @@ int TransferResult(LoaderContext& ctx, int result, const char* what, const std::
 int Upload(LoaderContext& ctx, const Options& o) {
   if (o.words.size() != 1) return Usage("upload takes no file argument; name the file with --out");
   if (o.out.empty()) return Usage("upload needs --out FILE.dat");
+  if (o.stations.empty()) return Usage("upload needs --stations LIST");
   std::array<int, 33> wanted{};
   std::string error;
   if (!ParseStations(o.stations, wanted, error)) return Usage(error);
-  PrepareStore(ctx);
-  auto& store = *ctx.store;
+  // Found out before the line is used, not after the whole upload.
+  const std::filesystem::path outFolder = std::filesystem::absolute(o.out).parent_path();
+  if (access(outFolder.c_str(), W_OK | X_OK) != 0) {
+    std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  auto& store = PrepareStore(ctx);
   vrx::transfer::TransferEngine engine(ctx);
   int answered = 0;
   {
@@ -383,12 +416,10 @@ int Upload(LoaderContext& ctx, const Options& o) {
     std::cerr << "vrxctl: no listed station answered; nothing was saved\n";
     return 1;
   }
-  store.RebuildLoopLists();
   std::array<int, 33> answering{};
   for (int s = 1; s <= 32; ++s)
     answering[static_cast<std::size_t>(s)] = ctx.link.transferSelection[static_cast<std::size_t>(s - 1)].load();
-  engine.StartTransfer(0);
-  const int rc = TransferResult(ctx, engine.WaitTransfer(), "upload", answering);
+  const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
   if (rc != 0) return rc;
   const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
   if (saved.result < 0) {
@@ -400,16 +431,12 @@ int Upload(LoaderContext& ctx, const Options& o) {
 
 int Download(LoaderContext& ctx, const Options& o) {
   if (o.words.size() != 2) return Usage("download needs FILE.dat");
+  if (o.stations.empty()) return Usage("download needs --stations LIST");
   std::array<int, 33> wanted{};
   std::string error;
   if (!ParseStations(o.stations, wanted, error)) return Usage(error);
-  PrepareStore(ctx);
-  auto& store = *ctx.store;
-  const auto load = vrx::transfer::LoadParameterFile(store, o.words[1]);
-  if (load.result < 0) {
-    std::cerr << "vrxctl: " << load.message << "\n";
-    return 1;
-  }
+  auto& store = PrepareStore(ctx);
+  if (!LoadSet(store, o.words[1])) return 1;
   for (int s = 1; s <= 32; ++s) {
     if (!wanted[static_cast<std::size_t>(s)]) continue;
     if (!store.stationExists[s]) return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
@@ -449,17 +476,10 @@ int DiffFiles(LoaderContext& ctx, const Options& o) {
   std::array<bool, 33> only{};
   std::string error;
   if (!DiffStations(o, only, error)) return Usage(error);
-  PrepareStore(ctx);
-  vrx::catalogue::StationStore oldSet(ctx.catalogue->versionTable);
-  oldSet.classification = ctx.classification;
-  for (auto [store, path] : {std::pair{&oldSet, o.words[1]}, std::pair{ctx.store.get(), o.words[2]}}) {
-    const auto load = vrx::transfer::LoadParameterFile(*store, path);
-    if (load.result < 0) {
-      std::cerr << "vrxctl: " << load.message << "\n";
-      return kNotCompared;
-    }
-  }
-  return PrintDifferences(ctx, vrx::output::DiffParameterSets(oldSet, *ctx.store, *ctx.catalogue, &only));
+  auto& newSet = PrepareStore(ctx);
+  const auto oldSet = OtherStore(ctx);
+  if (!LoadSet(*oldSet, o.words[1]) || !LoadSet(newSet, o.words[2])) return kNotCompared;
+  return PrintDifferences(ctx, vrx::output::DiffParameterSets(*oldSet, newSet, *ctx.catalogue, &only));
 }
 
 // diff FILE.dat: the modules (old) against the file (new).
@@ -467,42 +487,33 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
   std::array<bool, 33> only{};
   std::string error;
   if (!DiffStations(o, only, error)) return Usage(error);
-  PrepareStore(ctx);
-  vrx::catalogue::StationStore fileSet(ctx.catalogue->versionTable);
-  fileSet.classification = ctx.classification;
-  auto& modules = *ctx.store;  // starts as the file; the upload puts the modules' values in
-  for (auto* store : {&fileSet, &modules}) {
-    const auto load = vrx::transfer::LoadParameterFile(*store, o.words[1]);
-    if (load.result < 0) {
-      std::cerr << "vrxctl: " << load.message << "\n";
-      return kNotCompared;
-    }
-  }
+  auto& modules = PrepareStore(ctx);  // starts as the file; the upload puts the modules' values in
+  const auto fileSet = OtherStore(ctx);
+  if (!LoadSet(*fileSet, o.words[1]) || !LoadSet(modules, o.words[1])) return kNotCompared;
   std::array<bool, 33> compare{};
   int wanted = 0;
+  bool complete = true;
   for (int s = 1; s <= 32; ++s) {
-    const bool take = only[static_cast<std::size_t>(s)] && modules.stationExists[s] != 0;
-    compare[static_cast<std::size_t>(s)] = take;
-    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = take ? 1 : 0;
-    wanted += take;
+    if (!only[static_cast<std::size_t>(s)]) continue;
+    if (modules.stationExists[s] == 0) {
+      // Asked for by name but not in the file: said, not passed over.
+      if (!o.stations.empty()) {
+        std::cerr << "vrxctl: station " << s << " is not defined in " << o.words[1] << "; it is not compared\n";
+        complete = false;
+      }
+      continue;
+    }
+    compare[static_cast<std::size_t>(s)] = true;
+    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+    ++wanted;
   }
   if (wanted == 0) {
     std::cerr << "vrxctl: no station to compare: the file defines none of them\n";
     return kNotCompared;
   }
   vrx::transfer::TransferEngine engine(ctx);
-  int result = 0;
-  {
-    // The upload without its backup question: nothing in the store is lost.
-    vrx::link::ComHandleGuard lock(ctx);
-    result = vrx::link::OpenLinkPort(ctx);
-    if (result == 0) {
-      modules.RebuildLoopLists();
-      result = engine.TransferAll(vrx::transfer::kModeUpload);
-      vrx::link::ClosePort(ctx);
-    }
-  }
-  bool complete = result == 0 && ctx.link.transferError.lastError.load() == 0;
+  const int result = UploadSelected(ctx, engine);
+  complete = complete && result == 0 && ctx.link.transferError.lastError.load() == 0;
   if (!complete && result != 0 && result != 1)
     std::cerr << "vrxctl: reading the modules failed: result " << result << ": "
               << vrx::link::LinkResultText(result) << "\n";
@@ -517,13 +528,11 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     }
     // The firmware the module has decides which registers count, on both sides.
     const auto& from = modules.Record(s);
-    auto& to = fileSet.Record(s);
+    auto& to = fileSet->Record(s);
     std::copy(std::begin(from.versionCode), std::end(from.versionCode), std::begin(to.versionCode));
     to.versionValid = from.versionValid;
   }
-  fileSet.RebuildLoopLists();
-  modules.RebuildLoopLists();
-  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, fileSet, *ctx.catalogue, &compare));
+  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, *fileSet, *ctx.catalogue, &compare));
   return complete ? rc : kNotCompared;
 }
 
@@ -539,6 +548,8 @@ int main(int argc, char** argv) {
   }
   if (p < 0) return Usage(error);
   if (o.words.empty()) return Usage("no command given");
+  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download", "diff"};
+  if (!kCommands.count(o.words[0])) return Usage("unknown command " + o.words[0]);
 
   auto ctx = std::make_unique<LoaderContext>();
   vrx::cli::ConsoleUserPort port(o.policy);
@@ -588,6 +599,5 @@ int main(int argc, char** argv) {
   if (command == "write") return Write(*ctx, o.words);
   if (command == "upload") return Upload(*ctx, o);
   if (command == "download") return Download(*ctx, o);
-  if (command == "diff") return DiffModules(*ctx, o);
-  return Usage("unknown command " + command);
+  return DiffModules(*ctx, o);
 }

@@ -40,6 +40,45 @@ class Vrxctl : public ::testing::Test {
   std::string line;
 };
 
+// A wrong command line is refused (exit 2) with a message naming what is
+// wrong, before anything goes on the line.
+TEST_F(Vrxctl, WrongCommandLinesAreRefusedAndNamed) {
+  line = dir / "no-such-device";  // nothing here may get as far as the line
+  const std::string file = dir / "p.dat";
+  const std::pair<std::string, const char*> cases[] = {
+      {"frobnicate", "unknown command frobnicate"},
+      {"", "no command given"},
+      {"--bogus read 1 40001", "unknown option --bogus"},
+      {"--port= read 1 40001", "--port needs a value"},
+      {"--baud=123 read 1 40001", "no such rate"},
+      {"--parity maybe read 1 40001", "--parity"},
+      {"--kind 9 list " + file, "--kind takes 1..5"},
+      {"--classification 7 read 1 40001", "--classification takes 0..3"},
+      {"--language 0 read 1 40001", "--language takes 1..5"},
+      {"--port comX read 1 40001", "comN needs a number"},
+      {"read x 40001", "STATION must be 1..32"},
+      {"read 1 40000", "REGISTER must be"},
+      {"read 1 39999 2", "stay within the input or the holding registers"},
+      {"read 1 40001 1001", "COUNT must be"},
+      {"write 1 40001 70000", "is not a 16-bit number"},
+      {"write 1 40001", "write needs"},
+      {"upload --out " + file, "upload needs --stations LIST"},
+      {"upload --stations 1", "upload needs --out"},
+      {"download " + file, "download needs --stations LIST"},
+      {"download --stations 1", "download needs FILE.dat"},
+      {"diff a b c", "diff needs"},
+      {"list " + file, "list needs --kind"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args);
+    std::vector<std::string> out;
+    EXPECT_EQ(Run(args, out), 2);
+    std::string all;
+    for (const auto& l : out) all += l + "\n";
+    EXPECT_NE(all.find(message), std::string::npos) << all;
+  }
+}
+
 TEST_F(Vrxctl, ReadsAndWritesRegisters) {
   StartSim({});
   std::vector<std::string> out;
@@ -135,6 +174,11 @@ TEST_F(Vrxctl, DiffSaysWhichStationsItCouldNotRead) {
   EXPECT_EQ(Run("diff " + a, out), 3);
   bool told = false;
   for (const auto& l : out) told = told || l.find("station 3 was not read") != std::string::npos;
+  EXPECT_TRUE(told);
+  // A station asked for by name that the file does not define.
+  EXPECT_EQ(Run("diff " + a + " --stations 1,5", out), 3);
+  told = false;
+  for (const auto& l : out) told = told || l.find("station 5 is not defined") != std::string::npos;
   EXPECT_TRUE(told);
 }
 
