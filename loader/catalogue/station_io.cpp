@@ -26,8 +26,7 @@ int ReadVersion(shell::LoaderContext& ctx, StationStore& store, int station, std
     rec.versionValid = 1;
     std::memcpy(out, words, sizeof words);
   } else {
-    std::memset(rec.versionCode, 0, sizeof rec.versionCode);
-    rec.versionValid = 0;
+    rec.ForgetVersion();
   }
   return r;
 }

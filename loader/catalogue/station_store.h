@@ -3,6 +3,7 @@
 // firmware version, every register 30000..49999 and a write mark per holding
 // register, with the side tables the sheet paints from.
 #include <array>
+#include <cstring>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,11 @@ struct StationRecord {
   // The model code as text (characters above 0xFF become "?").
   std::string ModelCode() const;
   void SetModelCode(std::string_view code);
+  // Clears versionCode and versionValid: the version is read again from the module.
+  void ForgetVersion() {
+    std::memset(versionCode, 0, sizeof versionCode);
+    versionValid = 0;
+  }
 };
 static_assert(std::endian::native == std::endian::little,
               "station records are stored in the byte order of the files");

@@ -61,10 +61,7 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
   store.ClearWriteMarks();
   store.ClearSheetCellState();
   store.ClearUnsupported();
-  for (int s = 1; s <= kStations; ++s) {
-    std::memset(store.Record(s).versionCode, 0, sizeof store.Record(s).versionCode);
-    store.Record(s).versionValid = 0;
-  }
+  for (int s = 1; s <= kStations; ++s) store.Record(s).ForgetVersion();
   store.RebuildLoopLists();
   out.result = kParameterFileSize;
   return out;

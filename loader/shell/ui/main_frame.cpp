@@ -347,11 +347,8 @@ void CMainFrame::OnUpLoad() {
   if (!SelectTransferStations(126)) return;
   // The versions are read again from the modules.
   auto& store = transfer::StoreOf(ctx_);
-  for (int s = 1; s <= catalogue::kStations; ++s) {
-    if (!ctx_.link.transferSelection[s - 1]) continue;
-    std::memset(store.Record(s).versionCode, 0, sizeof store.Record(s).versionCode);
-    store.Record(s).versionValid = 0;
-  }
+  for (int s = 1; s <= catalogue::kStations; ++s)
+    if (ctx_.link.transferSelection[s - 1]) store.Record(s).ForgetVersion();
   Engine().StartTransfer(0);
 }
 
