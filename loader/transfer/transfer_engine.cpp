@@ -96,14 +96,11 @@ std::string StationLists(const std::array<bool, link::kStationCount + 1>& flags)
 }  // namespace
 
 int KindIndexOf(int classification, std::uint16_t kindLetter) {
-  if (ComClassification(classification)) return 0;
-  switch (kindLetter) {
-    case 'E': return 1;
-    case 'V': return 2;
-    case 'N': return 3;
-    case 'T': return 4;
-    default: return 0;
-  }
+  if (ComClassification(classification) || kindLetter > 0x7F) return 0;
+  // One list for both control kinds (A, B and any other letter), then one
+  // each for event, analog, analog input and analog output modules.
+  const int kind = catalogue::ModuleKindOfLetter(static_cast<char>(kindLetter));
+  return kind >= catalogue::kKindEvent && kind <= catalogue::kKindAnalogOutput ? kind - 1 : 0;
 }
 
 std::string TransferStatusText(const shell::LoaderContext& ctx) {
