@@ -1,14 +1,27 @@
 #include "platform/atomic_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <string>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vrx::platform {
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
 
 int WriteFileAtomically(const std::string& path, std::string_view bytes) {
   std::string tmpl = path + ".tmpXXXXXX";
@@ -16,19 +29,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes) {
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = 0;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  int err = WriteAll(fd, bytes);
   // Keep the permissions a plain create would give (mkostemp makes 0600).
   if (!err) {
     mode_t mask = umask(0);

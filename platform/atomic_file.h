@@ -7,6 +7,10 @@
 
 namespace vrx::platform {
 
+// Writes all the bytes to fd, going on after a short write or a signal.
+// Returns 0 or the errno value of the write that failed.
+int WriteAll(int fd, std::string_view bytes);
+
 // Returns 0 or an errno value. The temporary file is removed on failure.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 

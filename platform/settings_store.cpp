@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace vrx::platform {
 namespace {
 
@@ -335,19 +337,6 @@ int MakeDirs(const std::string& dir) {
   if (slash != std::string::npos && slash > 0)
     if (int e = MakeDirs(dir.substr(0, slash))) return e;
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
-
-int WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/runtime_dir.h"
 
 namespace vrx::platform {
@@ -38,20 +39,6 @@ int MakeTemp(const std::string& path, std::string& tmpPath) {
   if (fd < 0) return -errno;
   tmpPath = buf.data();
   return fd;
-}
-
-int WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Gives a fresh file its size with the blocks really allocated, so that a
@@ -181,7 +168,7 @@ int SharedBlock::Publish(const std::string& runtimeDir, const std::string& name,
   std::string tmp;
   int fd = MakeTemp(path, tmp);
   if (fd < 0) return -fd;
-  int e = WriteAll(fd, data, size);
+  int e = WriteAll(fd, std::string_view(static_cast<const char*>(data), size));
   if (e == 0 && fsync(fd) != 0) e = errno;
   if (close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && rename(tmp.c_str(), path.c_str()) != 0) e = errno;

@@ -1,10 +1,13 @@
 #include "loader/transfer/file_helpers.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/atomic_file.h"
 
 namespace vrx::transfer {
 
@@ -40,19 +43,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
 }
 
 // Writes all bytes; false on an error.
-bool WriteAll(int fd, const char* p, std::size_t left) {
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::int64_t ReadFileAt(const std::string& path, void* buffer, std::int64_t offset,
@@ -60,14 +50,14 @@ std::int64_t ReadFileAt(const std::string& path, void* buffer, std::int64_t offs
   if (offset < 0) return kIoError;
   Fd fd(OpenRetrying(path.c_str(), O_RDONLY));
   if (!fd.ok()) return kCannotOpen;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return kIoError;
   if (S_ISDIR(st.st_mode)) return kCannotOpen;
   auto* out = static_cast<char*>(buffer);
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::pread(fd.get(), out + got, count - got, static_cast<off_t>(offset) +
-                                                                    static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd.get(), out + got, count - got,
+                              static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return kIoError;
@@ -90,7 +80,8 @@ std::int64_t AppendFile(CreationMode mode, const std::string& path, const void* 
   Fd fd(OpenRetrying(path.c_str(), flags));
   if (!fd.ok()) return kCannotOpen;
   if (::lseek(fd.get(), 0, SEEK_END) < 0) return kIoError;
-  if (!WriteAll(fd.get(), static_cast<const char*>(buffer), count)) return kIoError;
+  if (platform::WriteAll(fd.get(), std::string_view(static_cast<const char*>(buffer), count)) != 0)
+    return kIoError;
   if (!fd.Close()) return kIoError;
   return static_cast<std::int64_t>(count);
 }
@@ -105,7 +96,7 @@ std::int64_t AppendText(const std::string& path, std::string_view text) {
   Fd fd(raw);
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return kIoError;
   if (::lseek(fd.get(), 0, SEEK_END) < 0) return kIoError;
-  if (!WriteAll(fd.get(), text.data(), text.size())) return kIoError;
+  if (platform::WriteAll(fd.get(), text) != 0) return kIoError;
   if (!fd.Close()) return kIoError;
   return static_cast<std::int64_t>(text.size());
 }
