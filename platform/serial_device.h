@@ -87,8 +87,10 @@ class TermiosSerialDevice final : public SerialDevice {
 // adapter, a hung-up pty) rather than a passing fault.
 inline bool IsLineGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
-// The termios speed constant of a rate, or B0 when the rate has none.
+// The termios speed constant of a rate, or B0 when the rate has none; and
+// back, 0 for a constant of no rate we use.
 speed_t SpeedConstant(int baudRate);
+int BaudRateOfSpeed(speed_t code);
 
 // Puts the line settings into a termios record taken from the device: raw
 // bytes, receiver on, modem status lines ignored, no flow control, reads

@@ -9,25 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/serial_device.h"
+
 namespace vrx::sim {
 
 namespace {
-
-struct SpeedEntry {
-  speed_t code;
-  int baud;
-};
-constexpr SpeedEntry kSpeeds[] = {
-    {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
-    {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
-    {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
-};
-
-speed_t SpeedCode(int baud) {
-  for (const SpeedEntry& e : kSpeeds)
-    if (e.baud == baud) return e.code;
-  return B19200;
-}
 
 std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -68,8 +54,9 @@ bool PtyLine::Open(int baud, std::string& error) {
     return false;
   }
   cfmakeraw(&tio);
-  cfsetispeed(&tio, SpeedCode(baud ? baud : 19200));
-  cfsetospeed(&tio, SpeedCode(baud ? baud : 19200));
+  const speed_t speed = platform::SpeedConstant(baud) != B0 ? platform::SpeedConstant(baud) : B19200;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
   if (tcsetattr(slave_, TCSANOW, &tio) != 0) {
     error = Why("tcsetattr");
     Close();
@@ -113,10 +100,7 @@ void PtyLine::Close() {
 int PtyLine::MasterBaud() const {
   termios tio{};
   if (slave_ < 0 || tcgetattr(slave_, &tio) != 0) return 0;
-  const speed_t code = cfgetospeed(&tio);
-  for (const SpeedEntry& e : kSpeeds)
-    if (e.code == code) return e.baud;
-  return 0;
+  return platform::BaudRateOfSpeed(cfgetospeed(&tio));
 }
 
 std::size_t PtyLine::Unread() const {

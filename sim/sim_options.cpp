@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/serial_device.h"
 #include "sim/line_description.h"
 
 namespace vrx::sim {
@@ -27,9 +28,7 @@ bool ToRate(const std::string& s, double& out) {
 }
 
 bool KnownBaud(long b) {
-  for (long k : {1200L, 2400L, 4800L, 9600L, 19200L, 38400L, 57600L, 115200L, 230400L, 460800L, 921600L})
-    if (b == k) return true;
-  return false;
+  return b > 0 && b <= 921600 && platform::SpeedConstant(static_cast<int>(b)) != B0;
 }
 
 }  // namespace
