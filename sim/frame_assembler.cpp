@@ -122,7 +122,7 @@ std::optional<Bytes> FrameAssembler::NextGateway(std::uint64_t nowUs, std::strin
       buffer_.erase(buffer_.begin(), start);
     }
     if (buffer_.size() < 3) break;
-    const std::size_t announced = buffer_[1] | (static_cast<std::size_t>(buffer_[2]) << 8);
+    const std::size_t announced = link::GatewayAnnouncedLength(buffer_.data());
     if (announced < kMinGatewayLength || announced > kMaxGatewayLength) {
       // Not a frame start after all; hunt on from the next byte.
       Say(note, "'Z' with an impossible length skipped");
@@ -149,8 +149,7 @@ std::optional<std::uint64_t> FrameAssembler::WakeAtUs() const {
   if (gateway_) {
     if (buffer_[0] != link::kGatewayStart) return 0;
     if (buffer_.size() >= 3) {
-      const std::size_t announced = buffer_[1] | (static_cast<std::size_t>(buffer_[2]) << 8);
-      if (buffer_.size() >= 3 + announced) return lineEndUs_;
+      if (buffer_.size() >= 3 + link::GatewayAnnouncedLength(buffer_.data())) return lineEndUs_;
     }
     return lineEndUs_ + gatewayGapUs_;
   }

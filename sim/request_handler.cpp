@@ -250,11 +250,9 @@ Outcome RequestHandler::HandleGateway(std::span<const std::uint8_t> frame) {
   constexpr std::size_t kMinFrame = kGatewayHeaderSize + kMinRtuFrame + 1;
   if (frame.size() < kMinFrame || frame[0] != link::kGatewayStart)
     return {{}, "not a gateway frame; ignored"};
-  const std::size_t announced = frame[1] | (static_cast<std::size_t>(frame[2]) << 8);
-  if (frame.size() != 3 + announced) return {{}, "gateway frame length does not match; ignored"};
-  unsigned sum = 0;
-  for (std::size_t i = 1; i < frame.size(); ++i) sum += frame[i];
-  if ((sum & 0xFF) != 0) return {{}, "gateway checksum wrong; ignored"};
+  if (frame.size() != 3 + link::GatewayAnnouncedLength(frame.data()))
+    return {{}, "gateway frame length does not match; ignored"};
+  if (link::Sum8(&frame[1], frame.size() - 1) != 0) return {{}, "gateway checksum wrong; ignored"};
 
   const std::size_t n = frame.size() - kGatewayHeaderSize - 1;
   const std::span<const std::uint8_t> embedded = frame.subspan(kGatewayHeaderSize, n);
@@ -285,9 +283,7 @@ Outcome RequestHandler::HandleGateway(std::span<const std::uint8_t> frame) {
   out.push_back(static_cast<std::uint8_t>(inner.reply.size()));
   out.push_back(static_cast<std::uint8_t>(inner.reply.size() >> 8));
   out.insert(out.end(), inner.reply.begin(), inner.reply.end());
-  unsigned replySum = 0;
-  for (std::size_t i = 1; i < out.size(); ++i) replySum += out[i];
-  out.push_back(static_cast<std::uint8_t>(-replySum));
+  out.push_back(static_cast<std::uint8_t>(-link::Sum8(&out[1], out.size() - 1)));
   std::string note = inner.note;
   if (status != kGatewayStatusOk) note = "gateway status " + Hex2(status) + (note.empty() ? "" : ": " + note);
   return {std::move(out), std::move(note)};

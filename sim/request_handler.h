@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/link/modbus_rtu.h"
 #include "platform/clock.h"
 #include "sim/sim_line.h"
 
@@ -23,8 +24,8 @@ inline constexpr std::uint8_t kIllegalDataAddress = 2;
 inline constexpr std::uint8_t kIllegalDataValue = 3;
 
 // Limits of one request: what a Modbus frame of 256 bytes can carry.
-inline constexpr int kMaxReadQuantity = 125;
-inline constexpr int kMaxWriteQuantity = 123;
+inline constexpr int kMaxReadQuantity = link::kMaxReadRegisters;
+inline constexpr int kMaxWriteQuantity = link::kMaxWriteRegisters;
 inline constexpr std::size_t kMaxRtuFrame = 256;
 
 // Status byte of a gateway reply: 0 the embedded exchange took place.

@@ -16,13 +16,13 @@ constexpr std::size_t kMinReplyLength = 2;
 // The header of a request keeps the station (plus 15) in one byte.
 constexpr int kMaxGatewayStation = 255 - 15;
 
+}  // namespace
+
 std::uint8_t Sum8(const std::uint8_t* bytes, std::size_t count) {
   unsigned sum = 0;
   for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
   return static_cast<std::uint8_t>(sum);
 }
-
-}  // namespace
 
 std::size_t ReceiveGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> buffer,
                                 int tries) {
@@ -36,7 +36,7 @@ std::size_t ReceiveGatewayFrame(platform::SerialDevice* handle, std::span<std::u
   buffer[0] = kGatewayStart;
   // A length that is not there whole is no length.
   if (handle->Read(&buffer[1], 2, ReadTimeoutMs(2)) != 2) return 0;
-  const std::size_t announced = buffer[1] | (static_cast<std::size_t>(buffer[2]) << 8);
+  const std::size_t announced = GatewayAnnouncedLength(buffer.data());
   // Never past the buffer; and a frame without status and checksum is none.
   if (announced < kMinReplyLength || 3 + announced > buffer.size()) return 0;
   std::size_t count = 3;
@@ -57,7 +57,7 @@ int ReceiveGatewayReply(platform::SerialDevice* handle, std::span<std::uint8_t> 
   length = 0;
   const std::size_t n = ReceiveGatewayFrame(handle, buffer, kGatewayTries);
   if (n == 0) return -2;
-  const std::size_t announced = buffer[1] | (static_cast<std::size_t>(buffer[2]) << 8);
+  const std::size_t announced = GatewayAnnouncedLength(buffer.data());
   if (n != 3 + announced) return -3;
   if (static_cast<std::uint8_t>(Sum8(&buffer[1], n - 2) + buffer[n - 1]) != 0) return -3;
   length = n;

@@ -15,6 +15,15 @@ inline constexpr std::size_t kGatewayHeaderSize = 19;  // the Modbus frame start
 inline constexpr std::uint8_t kGatewayStart = 0x5A;    // 'Z'
 inline constexpr int kGatewayTries = 3;                // empty reads that end a reply
 
+// The length a frame announces in its bytes 1 and 2 (low byte first): the
+// bytes that follow them. frame holds at least 3 bytes.
+inline std::size_t GatewayAnnouncedLength(const std::uint8_t* frame) {
+  return frame[1] | (static_cast<std::size_t>(frame[2]) << 8);
+}
+// The additive checksum: the low byte of the sum. A whole frame's bytes
+// after the 'Z' add up to 0.
+std::uint8_t Sum8(const std::uint8_t* bytes, std::size_t count);
+
 // GatewayTransact: one framed exchange carrying the whole block (no split
 // at 16 registers; a block is at most 125 registers read or 123 written).
 // writeFlag 0 reads byteCount / 2 registers into values, 1 writes them from
