@@ -39,20 +39,25 @@ void Say(std::string* note, const std::string& what) {
 
 }  // namespace
 
-int BitsPerCharacter(bool parity, int stopBits) { return 1 + 8 + (parity ? 1 : 0) + (stopBits == 2 ? 2 : 1); }
+int BitsPerCharacter(bool parity, int stopBits) {
+  return 1 + 8 + (parity ? 1 : 0) + (stopBits == 2 ? 2 : 1);
+}
 
 LineTiming RealLineTiming(int baud, int bitsPerCharacter) {
   LineTiming t;
   if (baud <= 0) return t;
   const std::uint64_t bits = static_cast<std::uint64_t>(bitsPerCharacter) * 1000000u;
-  t.charUs = static_cast<std::uint32_t>((bits + static_cast<std::uint64_t>(baud) - 1) / static_cast<std::uint64_t>(baud));
+  t.charUs = static_cast<std::uint32_t>((bits + static_cast<std::uint64_t>(baud) - 1) /
+                                        static_cast<std::uint64_t>(baud));
   t.silenceUs = baud > 19200 ? 1750u : (7u * t.charUs + 1u) / 2u;
   t.lengthEndsFrame = false;
   return t;
 }
 
 FrameAssembler::FrameAssembler(bool gateway, LineTiming timing)
-    : gateway_(gateway), timing_(timing), gatewayGapUs_(std::max(kGatewayGapUs, timing.silenceUs)) {}
+    : gateway_(gateway),
+      timing_(timing),
+      gatewayGapUs_(std::max(kGatewayGapUs, timing.silenceUs)) {}
 
 void FrameAssembler::CloseRtuFrame() {
   if (overrun_)
@@ -84,7 +89,8 @@ void FrameAssembler::Feed(std::span<const std::uint8_t> bytes, std::uint64_t now
     if (buffer_.size() + bytes.size() > 2 * link::kGatewayFrameSize) buffer_.clear();
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   }
-  lineEndUs_ = std::max(lineEndUs_, nowUs) + static_cast<std::uint64_t>(timing_.charUs) * bytes.size();
+  lineEndUs_ =
+      std::max(lineEndUs_, nowUs) + static_cast<std::uint64_t>(timing_.charUs) * bytes.size();
 }
 
 std::optional<Bytes> FrameAssembler::Next(std::uint64_t nowUs, std::string* note) {

@@ -15,9 +15,9 @@
 namespace vrx::sim {
 
 struct LineTiming {
-  std::uint32_t charUs = 0;        // one character on the line; 0: bytes take no time
-  std::uint32_t silenceUs = 20000; // the silence that ends an RTU frame
-  bool lengthEndsFrame = true;     // a whole request ends at once, without the silence
+  std::uint32_t charUs = 0;         // one character on the line; 0: bytes take no time
+  std::uint32_t silenceUs = 20000;  // the silence that ends an RTU frame
+  bool lengthEndsFrame = true;      // a whole request ends at once, without the silence
 };
 
 // Bits of one character of 8 data bits: start, data, parity, stop.

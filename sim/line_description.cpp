@@ -11,7 +11,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -20,8 +21,8 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = line.find(',', start);
-    fields.push_back(Trim(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                              : comma - start)));
+    fields.push_back(Trim(line.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) return fields;
     start = comma + 1;
   }
@@ -64,7 +65,9 @@ bool AddressableRegister(long reg) {
   return (reg >= 30001 && reg <= 39999) || (reg >= 40001 && reg <= 49999);
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
 
 }  // namespace
 
@@ -76,10 +79,12 @@ bool ParseLineDescription(std::string_view text, LineDescription& out, std::stri
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t lf = text.find('\n', pos);
-    std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    std::string_view line =
+        text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
     pos = lf == std::string_view::npos ? text.size() : lf + 1;
     ++lineNo;
-    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     line = Trim(line);
     if (line.empty()) continue;
 
@@ -110,7 +115,8 @@ bool ParseLineDescription(std::string_view text, LineDescription& out, std::stri
     // Position decides what a module can be: events sit at 17..32, the
     // control, analog and communication modules at 1..16.
     if (kind == 'E' && station <= 16)
-      return fail("an event module (kind E) sits at stations 17..32, not " + std::to_string(station));
+      return fail("an event module (kind E) sits at stations 17..32, not " +
+                  std::to_string(station));
     if ((kind == 'A' || kind == 'B' || kind == 'V' || kind == 'N' || kind == 'T' || kind == 'C') &&
         station > 16)
       return fail(std::string("a module of kind ") + kind + " sits at stations 1..16, not " +
@@ -124,7 +130,8 @@ bool ParseLineDescription(std::string_view text, LineDescription& out, std::stri
       const std::string_view field = f[i];
       if (field.empty()) continue;  // a trailing comma
       const std::size_t eq = field.find('=');
-      if (eq == std::string_view::npos) return fail("expected REGISTER=VALUE, not " + Quoted(field));
+      if (eq == std::string_view::npos)
+        return fail("expected REGISTER=VALUE, not " + Quoted(field));
       const std::string_view regText = Trim(field.substr(0, eq));
       const std::string_view valueText = Trim(field.substr(eq + 1));
       long reg = 0;

@@ -26,8 +26,8 @@ struct RegisterOverride {
 };
 
 struct StationSpec {
-  int lineNo = 0;   // where it was described, for messages
-  int station = 0;  // 1..32
+  int lineNo = 0;         // where it was described, for messages
+  int station = 0;        // 1..32
   std::string modelCode;  // exactly 13 characters
   std::string version;    // exactly 4 characters
   std::vector<RegisterOverride> overrides;

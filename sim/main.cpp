@@ -37,9 +37,9 @@ void OnSignal(int) {
 }
 
 std::uint64_t NowUs() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
 std::string Hex(const Bytes& b) {
@@ -57,7 +57,8 @@ class Logger {
   explicit Logger(bool on) : on_(on), start_(NowUs()) {}
   void operator()(const std::string& what) const {
     if (!on_) return;
-    std::fprintf(stderr, "[%9.3f] %s\n", static_cast<double>(NowUs() - start_) / 1000.0, what.c_str());
+    std::fprintf(stderr, "[%9.3f] %s\n", static_cast<double>(NowUs() - start_) / 1000.0,
+                 what.c_str());
   }
 
  private:
@@ -85,14 +86,16 @@ struct Outgoing {
 int Run(const SimOptions& opt) {
   std::error_code ec;
   const std::string binDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-  const std::string tables = opt.tablesDir.empty() ? vrx::shell::InstalledShareDir(binDir) : opt.tablesDir;
+  const std::string tables =
+      opt.tablesDir.empty() ? vrx::shell::InstalledShareDir(binDir) : opt.tablesDir;
   const std::string languageDir = FindLanguageDir(tables, opt.language);
   if (languageDir.empty()) {
-    std::fprintf(stderr, "vrx-sim: no folder language%d under %s (see --tables)\n", opt.language, tables.c_str());
+    std::fprintf(stderr, "vrx-sim: no folder language%d under %s (see --tables)\n", opt.language,
+                 tables.c_str());
     return 2;
   }
-  const std::string lineFile = opt.lineFile.empty() ? (fs::path(tables) / "sim" / "demo-line.txt").string()
-                                                    : opt.lineFile;
+  const std::string lineFile =
+      opt.lineFile.empty() ? (fs::path(tables) / "sim" / "demo-line.txt").string() : opt.lineFile;
   std::string error;
   LineDescription description;
   if (!LoadLineDescription(lineFile, description, error)) {
@@ -107,7 +110,8 @@ int Run(const SimOptions& opt) {
   RequestHandler handler(line, opt.handler, vrx::platform::DefaultClock());
   FaultInjector faults(opt.faults);
   const LineTiming timing =
-      opt.baud ? RealLineTiming(opt.baud, BitsPerCharacter(opt.parity != "none", opt.stopBits)) : LineTiming{};
+      opt.baud ? RealLineTiming(opt.baud, BitsPerCharacter(opt.parity != "none", opt.stopBits))
+               : LineTiming{};
   FrameAssembler assembler(opt.gateway, timing);
   const Logger log(opt.verbose);
 
@@ -135,9 +139,10 @@ int Run(const SimOptions& opt) {
   {
     std::string who;
     for (const SimStation& s : line.Stations())
-      who += (who.empty() ? "" : ", ") + std::to_string(s.station) + " " + s.modelCode.substr(0, s.modelCode.find_last_not_of(' ') + 1);
-    std::fprintf(stderr, "vrx-sim: %zu module(s) on %s: %s\n", line.Stations().size(), pty.SlavePath().c_str(),
-                 who.c_str());
+      who += (who.empty() ? "" : ", ") + std::to_string(s.station) + " " +
+             s.modelCode.substr(0, s.modelCode.find_last_not_of(' ') + 1);
+    std::fprintf(stderr, "vrx-sim: %zu module(s) on %s: %s\n", line.Stations().size(),
+                 pty.SlavePath().c_str(), who.c_str());
   }
 
   std::deque<Outgoing> out;
@@ -174,7 +179,8 @@ int Run(const SimOptions& opt) {
       reply.startUs = std::max(now, lineFreeUs) + 1000ull * (opt.turnaroundMs + opt.delayMs);
       lineFreeUs = reply.startUs + static_cast<std::uint64_t>(timing.charUs) * wire->size();
       log("tx " + Hex(*wire) +
-          (reply.startUs > now ? " (in " + std::to_string((reply.startUs - now) / 1000) + " ms)" : ""));
+          (reply.startUs > now ? " (in " + std::to_string((reply.startUs - now) / 1000) + " ms)"
+                               : ""));
       reply.bytes = std::move(*wire);
       out.push_back(std::move(reply));
     }
@@ -212,7 +218,8 @@ int Run(const SimOptions& opt) {
       const std::size_t unread = pty.Unread();
       sawUnread = sawUnread || unread > 0;
       const std::uint64_t waited = now - closingSinceUs;
-      if (masterSentMore || (unread == 0 && (sawUnread || waited >= kSettleUs)) || waited >= kDrainLimitUs) {
+      if (masterSentMore || (unread == 0 && (sawUnread || waited >= kSettleUs)) ||
+          waited >= kDrainLimitUs) {
         pty.Close();
         std::fprintf(stderr, "vrx-sim: line closed after %ld replies\n", replies);
         return 0;
@@ -262,7 +269,9 @@ int Run(const SimOptions& opt) {
         if (opt.baud && masterBaud != opt.baud) {
           // A port at another speed sends what a module hears as noise.
           if (warnedSpeeds.insert(masterBaud).second)
-            std::fprintf(stderr, "vrx-sim: the master's port is set to %d bit/s, the line runs at %d; not understood\n",
+            std::fprintf(stderr,
+                         "vrx-sim: the master's port is set to %d bit/s, the line runs at %d; not "
+                         "understood\n",
                          masterBaud, opt.baud);
           log("-- " + std::to_string(n) + " byte(s) at the wrong speed ignored");
         } else {

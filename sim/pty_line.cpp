@@ -1,13 +1,14 @@
 #include "sim/pty_line.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/serial_device.h"
 
@@ -15,11 +16,15 @@ namespace vrx::sim {
 
 namespace {
 
-std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Why(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
-PtyLine::~PtyLine() { Close(); }
+PtyLine::~PtyLine() {
+  Close();
+}
 
 bool PtyLine::Open(int baud, std::string& error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -54,7 +59,8 @@ bool PtyLine::Open(int baud, std::string& error) {
     return false;
   }
   cfmakeraw(&tio);
-  const speed_t speed = platform::SpeedConstant(baud) != B0 ? platform::SpeedConstant(baud) : B19200;
+  const speed_t speed =
+      platform::SpeedConstant(baud) != B0 ? platform::SpeedConstant(baud) : B19200;
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
   if (tcsetattr(slave_, TCSANOW, &tio) != 0) {
@@ -89,7 +95,8 @@ void PtyLine::Close() {
     // Only our own link goes; another simulator may have taken the name.
     char target[256] = {};
     const ssize_t n = readlink(linkPath_.c_str(), target, sizeof target - 1);
-    if (n > 0 && slavePath_ == std::string(target, static_cast<std::size_t>(n))) ::unlink(linkPath_.c_str());
+    if (n > 0 && slavePath_ == std::string(target, static_cast<std::size_t>(n)))
+      ::unlink(linkPath_.c_str());
     linkPath_.clear();
   }
   if (slave_ >= 0) ::close(slave_);

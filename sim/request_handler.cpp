@@ -57,7 +57,8 @@ Request ParsePdu(std::span<const std::uint8_t> pdu) {
       }
       r.count = static_cast<int>(Word(pdu, 3));
       if (r.count < 1 || r.count > kMaxReadQuantity) r.exception = kIllegalDataValue;
-      r.first = (r.function == kReadHolding ? kFirstHolding : kFirstInput) + static_cast<int>(r.protocolAddress);
+      r.first = (r.function == kReadHolding ? kFirstHolding : kFirstInput) +
+                static_cast<int>(r.protocolAddress);
       return r;
     case kWriteMultiple: {
       if (pdu.size() < 6) {
@@ -67,8 +68,8 @@ Request ParsePdu(std::span<const std::uint8_t> pdu) {
       r.protocolAddress = Word(pdu, 1);
       r.count = static_cast<int>(Word(pdu, 3));
       const std::size_t byteCount = pdu[5];
-      if (r.count < 1 || r.count > kMaxWriteQuantity || byteCount != 2u * static_cast<unsigned>(r.count) ||
-          pdu.size() != 6 + byteCount) {
+      if (r.count < 1 || r.count > kMaxWriteQuantity ||
+          byteCount != 2u * static_cast<unsigned>(r.count) || pdu.size() != 6 + byteCount) {
         r.exception = kIllegalDataValue;
         return r;
       }
@@ -80,7 +81,9 @@ Request ParsePdu(std::span<const std::uint8_t> pdu) {
   }
 }
 
-bool IsWrite(std::uint8_t function) { return function == kWriteSingle || function == kWriteMultiple; }
+bool IsWrite(std::uint8_t function) {
+  return function == kWriteSingle || function == kWriteMultiple;
+}
 
 // The first register of the request that the module lacks, or 0.
 int MissingRegister(const SimStation& s, const Request& r) {
@@ -128,7 +131,9 @@ RequestHandler::RequestHandler(SimLine& line, HandlerOptions options, platform::
   line_.SetScanMask(mask);
 }
 
-int RequestHandler::BusAddressOf(int station) const { return link::BusAddress(options_.classification, station); }
+int RequestHandler::BusAddressOf(int station) const {
+  return link::BusAddress(options_.classification, station);
+}
 
 void RequestHandler::Tick() {
   const std::uint64_t now = clock_.TickCount();
@@ -174,7 +179,9 @@ void RequestHandler::Write(SimStation& s, int reg, std::span<const std::uint8_t>
   }
 }
 
-Outcome RequestHandler::HandleRtu(std::span<const std::uint8_t> frame) { return HandleModbus(frame, false); }
+Outcome RequestHandler::HandleRtu(std::span<const std::uint8_t> frame) {
+  return HandleModbus(frame, false);
+}
 
 Outcome RequestHandler::HandleModbus(std::span<const std::uint8_t> frame, bool gatewayAddressing) {
   Tick();
@@ -200,15 +207,18 @@ Outcome RequestHandler::HandleModbus(std::span<const std::uint8_t> frame, bool g
   return Answer(*s, address, pdu);
 }
 
-Outcome RequestHandler::Answer(SimStation& s, std::uint8_t address, std::span<const std::uint8_t> pdu) {
+Outcome RequestHandler::Answer(SimStation& s, std::uint8_t address,
+                               std::span<const std::uint8_t> pdu) {
   const Request r = ParsePdu(pdu);
   if (r.exception != 0)
     return {ExceptionReply(address, r.function, r.exception),
-            r.exception == kIllegalFunction ? "function " + std::to_string(r.function) + " not supported"
-                                            : "malformed request (length, quantity or byte count)"};
+            r.exception == kIllegalFunction
+                ? "function " + std::to_string(r.function) + " not supported"
+                : "malformed request (length, quantity or byte count)"};
   std::uint8_t code = 0;
   if (InjectedException(r.first, r.count, code))
-    return {ExceptionReply(address, r.function, code), "injected exception " + std::to_string(code)};
+    return {ExceptionReply(address, r.function, code),
+            "injected exception " + std::to_string(code)};
   if (const int missing = MissingRegister(s, r); missing != 0)
     return {ExceptionReply(address, r.function, kIllegalDataAddress),
             "no register " + std::to_string(missing) + " on this module"};
@@ -285,7 +295,8 @@ Outcome RequestHandler::HandleGateway(std::span<const std::uint8_t> frame) {
   out.insert(out.end(), inner.reply.begin(), inner.reply.end());
   out.push_back(static_cast<std::uint8_t>(-link::Sum8(&out[1], out.size() - 1)));
   std::string note = inner.note;
-  if (status != kGatewayStatusOk) note = "gateway status " + Hex2(status) + (note.empty() ? "" : ": " + note);
+  if (status != kGatewayStatusOk)
+    note = "gateway status " + Hex2(status) + (note.empty() ? "" : ": " + note);
   return {std::move(out), std::move(note)};
 }
 

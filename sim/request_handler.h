@@ -37,10 +37,11 @@ inline constexpr std::uint8_t kGatewayStatusNoAnswer = 0x30;
 inline constexpr std::uint8_t kGatewayStatusBadFrame = 0x31;
 
 struct HandlerOptions {
-  int classification = 0;            // 1..3: station 1 answers as 128 in plain RTU
-  std::uint32_t triggerMs = 1500;    // an action trigger returns to 0 after this
-  std::uint32_t downloadHoldMs = 30000;  // download mode ends this long after the last write; 0 never
-  std::set<int> silentStations;      // never answer
+  int classification = 0;          // 1..3: station 1 answers as 128 in plain RTU
+  std::uint32_t triggerMs = 1500;  // an action trigger returns to 0 after this
+  std::uint32_t downloadHoldMs =
+      30000;                     // download mode ends this long after the last write; 0 never
+  std::set<int> silentStations;  // never answer
   std::map<int, std::uint8_t> injectedExceptions;  // register -> exception code
 };
 

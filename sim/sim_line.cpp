@@ -15,10 +15,12 @@ namespace cat = vrx::catalogue;
 
 void SimStation::Add(int reg, int count) {
   for (int r = reg; r < reg + count; ++r)
-    if (r > kFirstImageRegister && r <= kLastImageRegister && r != 40000) present[r - kFirstImageRegister] = 1;
+    if (r > kFirstImageRegister && r <= kLastImageRegister && r != 40000)
+      present[r - kFirstImageRegister] = 1;
 }
 
-int TableKindOf(const std::string& modelCode, char comLetter, char profComLetter, char ethComLetter) {
+int TableKindOf(const std::string& modelCode, char comLetter, char profComLetter,
+                char ethComLetter) {
   if (modelCode.size() < 4) return -1;
   switch (modelCode[3]) {
     case 'A':
@@ -41,7 +43,8 @@ int TableKindOf(const std::string& modelCode, char comLetter, char profComLetter
 namespace {
 
 bool IsComKind(int kind) {
-  return kind == cat::sheet_kind::Com || kind == cat::sheet_kind::ProfCom || kind == cat::sheet_kind::EthCom;
+  return kind == cat::sheet_kind::Com || kind == cat::sheet_kind::ProfCom ||
+         kind == cat::sheet_kind::EthCom;
 }
 
 bool ReadTexts(const std::string& languageDir, cat::TextTable& texts, std::string& error) {
@@ -55,7 +58,9 @@ bool ReadTexts(const std::string& languageDir, cat::TextTable& texts, std::strin
   return true;
 }
 
-char FirstCharOf(const std::string& text) { return text.empty() ? '\0' : text[0]; }
+char FirstCharOf(const std::string& text) {
+  return text.empty() ? '\0' : text[0];
+}
 
 // Something a module plausibly reports: run state, the states of the loops
 // it has, no alarm, no error, and clear bit words.
@@ -69,8 +74,14 @@ void FillStatus(SimStation& s, int first) {
     case 'B': loops = 2; break;
     default: break;
   }
-  const char chars[8] = {'R', loops > 0 ? 'A' : '-', loops > 1 ? 'A' : '-', loops > 2 ? 'A' : '-',
-                         loops > 3 ? 'A' : '-', 'N', 'N', '\0'};
+  const char chars[8] = {'R',
+                         loops > 0 ? 'A' : '-',
+                         loops > 1 ? 'A' : '-',
+                         loops > 2 ? 'A' : '-',
+                         loops > 3 ? 'A' : '-',
+                         'N',
+                         'N',
+                         '\0'};
   for (int i = 0; i < 7; ++i) s.Set(first + i, static_cast<unsigned char>(chars[i]));
   for (int i = 7; i < kStatusRegisterCount; ++i) s.Set(first + i, 0);
 }
@@ -103,7 +114,8 @@ const SimLine::KindMap& SimLine::MapOf(int tableKind, bool twoLoops) {
       const std::string_view rowVersion(row->version, strnlen(row->version, 4));
       std::copy(rowVersion.begin(), rowVersion.end(), version.begin());
       // Of two rows on one register the lower minimum wins.
-      if (!map.present[i] || std::string_view(version.data()) < std::string_view(map.minVersion[i].data()))
+      if (!map.present[i] ||
+          std::string_view(version.data()) < std::string_view(map.minVersion[i].data()))
         map.minVersion[i] = version;
       map.present[i] = 1;
     }
@@ -111,7 +123,8 @@ const SimLine::KindMap& SimLine::MapOf(int tableKind, bool twoLoops) {
   return map;
 }
 
-bool SimLine::Build(const LineDescription& description, const std::string& languageDir, std::string& error) {
+bool SimLine::Build(const LineDescription& description, const std::string& languageDir,
+                    std::string& error) {
   error.clear();
   stations_.clear();
   kindMaps_.clear();
@@ -150,7 +163,8 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
   for (const StationSpec& spec : description.stations) {
     cat::StationRecord& rec = store->Record(spec.station);
     rec.SetModelCode(spec.modelCode);
-    for (int i = 0; i < kVersionLength; ++i) rec.versionCode[i] = static_cast<unsigned char>(spec.version[i]);
+    for (int i = 0; i < kVersionLength; ++i)
+      rec.versionCode[i] = static_cast<unsigned char>(spec.version[i]);
     rec.versionValid = 1;
   }
   auto applyPass = [&](int defaultsKind, auto&& takes) -> bool {
@@ -172,9 +186,11 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
     return letters.find(s.KindLetter()) != std::string_view::npos;
   };
   // Analog modules take the control table's defaults, as the loader does.
-  if (!applyPass(cat::sheet_kind::Control, [&](const StationSpec& s) { return letterIn(s, "ABVNT"); }))
+  if (!applyPass(cat::sheet_kind::Control,
+                 [&](const StationSpec& s) { return letterIn(s, "ABVNT"); }))
     return false;
-  if (!applyPass(cat::sheet_kind::Event, [&](const StationSpec& s) { return s.KindLetter() == 'E'; }))
+  if (!applyPass(cat::sheet_kind::Event,
+                 [&](const StationSpec& s) { return s.KindLetter() == 'E'; }))
     return false;
   for (const auto& [kind, regs] : comRegs) {
     const int k = kind;
@@ -237,10 +253,13 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
     const int modelReg = regOf(cat::SpecialRegs::ModelCodeRegister);
     s.Add(modelReg, kModelCodeRegisterCount);
     for (int i = 0; i < kModelCodeRegisterCount; ++i)
-      if (modelReg + i <= kLastImageRegister) s.Set(modelReg + i, static_cast<unsigned char>(s.modelCode[i]));
-    const int versionReg = s.tableKind == cat::sheet_kind::EthCom ? kEthComVersionRegister : kVersionRegister;
+      if (modelReg + i <= kLastImageRegister)
+        s.Set(modelReg + i, static_cast<unsigned char>(s.modelCode[i]));
+    const int versionReg =
+        s.tableKind == cat::sheet_kind::EthCom ? kEthComVersionRegister : kVersionRegister;
     s.Add(versionReg, kVersionRegisterCount);
-    for (int i = 0; i < kVersionRegisterCount; ++i) s.Set(versionReg + i, static_cast<unsigned char>(s.version[i]));
+    for (int i = 0; i < kVersionRegisterCount; ++i)
+      s.Set(versionReg + i, static_cast<unsigned char>(s.version[i]));
     if (const int statusReg = regOf(cat::SpecialRegs::StatusRegister);
         statusReg != 0 && statusReg + kStatusRegisterCount - 1 <= kLastImageRegister) {
       s.Add(statusReg, kStatusRegisterCount);
@@ -263,8 +282,9 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
 
     for (const RegisterOverride& o : spec.overrides) {
       if (!s.Has(o.reg)) {
-        error = "line " + std::to_string(spec.lineNo) + ": station " + std::to_string(spec.station) + " (" +
-                spec.modelCode + ") has no register " + std::to_string(o.reg);
+        error = "line " + std::to_string(spec.lineNo) + ": station " +
+                std::to_string(spec.station) + " (" + spec.modelCode + ") has no register " +
+                std::to_string(o.reg);
         return false;
       }
       s.Set(o.reg, o.value);

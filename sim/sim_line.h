@@ -40,7 +40,8 @@ struct SimStation {
 
   char KindLetter() const { return modelCode.size() >= 4 ? modelCode[3] : '\0'; }
   bool Has(int reg) const {
-    return reg >= kFirstImageRegister && reg <= kLastImageRegister && present[reg - kFirstImageRegister];
+    return reg >= kFirstImageRegister && reg <= kLastImageRegister &&
+           present[reg - kFirstImageRegister];
   }
   std::uint16_t Get(int reg) const { return value[reg - kFirstImageRegister]; }
   void Set(int reg, std::uint16_t v) { value[reg - kFirstImageRegister] = v; }
@@ -52,7 +53,8 @@ class SimLine {
   // Builds every station of the description from the tables in languageDir
   // (".../file/languageN"). On failure returns false with a readable error
   // (an override naming a register the module does not have names its line).
-  bool Build(const LineDescription& description, const std::string& languageDir, std::string& error);
+  bool Build(const LineDescription& description, const std::string& languageDir,
+             std::string& error);
 
   SimStation* Find(int station);
   std::vector<SimStation>& Stations() { return stations_; }
@@ -85,6 +87,7 @@ class SimLine {
 // code: control (A, B), event (E), analog (V, N, T), or Com, ProfCom, EthCom
 // for a communication module (C) by the letter of position 5 that the text
 // table's rows 301..303 give. -1 for any other module.
-int TableKindOf(const std::string& modelCode, char comLetter, char profComLetter, char ethComLetter);
+int TableKindOf(const std::string& modelCode, char comLetter, char profComLetter,
+                char ethComLetter);
 
 }  // namespace vrx::sim

@@ -13,7 +13,8 @@ namespace {
 bool ToLong(const std::string& s, long lo, long hi, long& out) {
   long v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
+    return false;
   out = v;
   return true;
 }
@@ -75,7 +76,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       out.language = static_cast<int>(n);
     } else if (arg == "--classification") {
       if (!need()) return false;
-      if (!ToLong(value, 0, 3, n)) return bad("expected 0 (controller system), 1 Com, 2 ProfCom or 3 EthCom");
+      if (!ToLong(value, 0, 3, n))
+        return bad("expected 0 (controller system), 1 Com, 2 ProfCom or 3 EthCom");
       out.handler.classification = static_cast<int>(n);
     } else if (arg == "--trigger-ms") {
       if (!need()) return false;
@@ -95,7 +97,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       long reg = 0, code = 0;
       if (colon == std::string::npos || !ToLong(value.substr(0, colon), 30001, 49999, reg) ||
           (reg > 39999 && reg < 40001) || !ToLong(value.substr(colon + 1), 1, 255, code))
-        return bad("expected REGISTER:CODE, a register 30001..39999 or 40001..49999 and a code 1..255");
+        return bad(
+            "expected REGISTER:CODE, a register 30001..39999 or 40001..49999 and a code 1..255");
       out.handler.injectedExceptions[static_cast<int>(reg)] = static_cast<std::uint8_t>(code);
     } else if (arg == "--drop-rate") {
       if (!need()) return false;
@@ -111,7 +114,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       if (!need()) return false;
       char* end = nullptr;
       const unsigned long long s = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || value[0] == '-' || end != value.c_str() + value.size()) return bad("expected a number");
+      if (value.empty() || value[0] == '-' || end != value.c_str() + value.size())
+        return bad("expected a number");
       out.faults.seed = s;
     } else if (arg == "--delay-ms") {
       if (!need()) return false;
@@ -127,11 +131,13 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       out.disconnectAfter = n;
     } else if (arg == "--baud") {
       if (!need()) return false;
-      if (!ToLong(value, 1, 921600, n) || !KnownBaud(n)) return bad("expected a standard rate 1200..921600");
+      if (!ToLong(value, 1, 921600, n) || !KnownBaud(n))
+        return bad("expected a standard rate 1200..921600");
       out.baud = static_cast<int>(n);
     } else if (arg == "--parity") {
       if (!need()) return false;
-      if (value != "none" && value != "even" && value != "odd") return bad("expected none, even or odd");
+      if (value != "none" && value != "even" && value != "odd")
+        return bad("expected none, even or odd");
       out.parity = value;
     } else if (arg == "--stop-bits") {
       if (!need()) return false;

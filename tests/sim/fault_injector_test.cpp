@@ -7,7 +7,9 @@
 namespace vrx::sim {
 namespace {
 
-Bytes Reply() { return test::Rtu({1, 3, 4, 0x00, 0x10, 0x00, 0x20}); }
+Bytes Reply() {
+  return test::Rtu({1, 3, 4, 0x00, 0x10, 0x00, 0x20});
+}
 
 TEST(FaultInjector, WithoutFaultsTheReplyPassesUnchanged) {
   FaultInjector f(FaultOptions{});

@@ -17,11 +17,11 @@ TEST(LineTiming, CharacterAndSilenceFollowTheLine) {
     std::uint32_t charUs;
     std::uint32_t silenceUs;
   } rows[] = {
-      {9600, false, 1, 1042, 3647},   // 10 bits
-      {19200, false, 1, 521, 1824},   // 10 bits: 3.5 characters
-      {19200, true, 1, 573, 2006},    // 11 bits with parity
-      {19200, false, 2, 573, 2006},   // 11 bits with two stop bits
-      {38400, false, 1, 261, 1750},   // above 19200 the silence is fixed
+      {9600, false, 1, 1042, 3647},  // 10 bits
+      {19200, false, 1, 521, 1824},  // 10 bits: 3.5 characters
+      {19200, true, 1, 573, 2006},   // 11 bits with parity
+      {19200, false, 2, 573, 2006},  // 11 bits with two stop bits
+      {38400, false, 1, 261, 1750},  // above 19200 the silence is fixed
       {115200, true, 1, 96, 1750},
   };
   for (const Row& r : rows) {
@@ -109,7 +109,7 @@ TEST(FrameAssembler, AnOverlongFrameIsDropped) {
 TEST(FrameAssembler, GatewayFramesStartAtZAndRunTheirLength) {
   FrameAssembler a(true, LineTiming{});
   const Bytes f = test::GatewayFrame(3, ReadRegs(3, 41001, 2));
-  Bytes stream{0x00, 0x13};                      // junk
+  Bytes stream{0x00, 0x13};                         // junk
   stream.insert(stream.end(), {0x5A, 0x01, 0x00});  // a 'Z' with an impossible length
   stream.insert(stream.end(), f.begin(), f.end());
   stream.insert(stream.end(), f.begin(), f.begin() + 10);  // half of the next one

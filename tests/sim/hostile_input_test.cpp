@@ -32,7 +32,8 @@ void CheckReply(const Bytes& reply, bool gateway) {
 TEST(HostileInput, NeverCrashesNorAnswersBadly) {
   LineDescription d;
   std::string error;
-  ASSERT_TRUE(ParseLineDescription("1,VRXASKK00GC,0200\n2,VRXBHKN00GC,0100\n17,VRXEMPT00G,0100\n", d, error));
+  ASSERT_TRUE(ParseLineDescription("1,VRXASKK00GC,0200\n2,VRXBHKN00GC,0100\n17,VRXEMPT00G,0100\n",
+                                   d, error));
   SimLine line;
   ASSERT_TRUE(line.Build(d, vrx::test::ShareDir() + "/file/language2", error)) << error;
   platform::ManualClock clock;
@@ -40,8 +41,9 @@ TEST(HostileInput, NeverCrashesNorAnswersBadly) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> byte(0, 255);
 
-  const Bytes seeds[] = {test::ReadRegs(1, 41001, 8), test::ReadRegs(2, 30201, 13), test::WriteOne(1, 41061, 5),
-                         test::WriteMany(17, 40020, {1, 2, 3}), test::ReadRegs(63, 40201, 1)};
+  const Bytes seeds[] = {test::ReadRegs(1, 41001, 8), test::ReadRegs(2, 30201, 13),
+                         test::WriteOne(1, 41061, 5), test::WriteMany(17, 40020, {1, 2, 3}),
+                         test::ReadRegs(63, 40201, 1)};
   for (int i = 0; i < 20000; ++i) {
     Bytes f;
     if (i % 2 == 0) {

@@ -44,7 +44,9 @@ struct BadCase {
   const char* message;  // the error must contain this
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.message; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.message;
+}
 
 class BadLine : public ::testing::TestWithParam<BadCase> {};
 

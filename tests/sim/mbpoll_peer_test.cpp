@@ -27,7 +27,8 @@ std::string FindMbpoll() {
 // Runs mbpoll once (it gives up after its own 1 s time-out) and returns
 // its output.
 std::string Mbpoll(const std::string& program, const std::string& args) {
-  const std::string command = program + " -m rtu -b 19200 -d 8 -s 1 -P none -1 -o 1 " + args + " 2>&1";
+  const std::string command =
+      program + " -m rtu -b 19200 -d 8 -s 1 -P none -1 -o 1 " + args + " 2>&1";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[512];
@@ -72,16 +73,18 @@ TEST_F(MbpollPeer, ReadsTheModelCodeAndHoldingRegisters) {
 
 TEST_F(MbpollPeer, WritesWhatItReadsBack) {
   test::SimProcess sim("1,VRXASKK00GC,0200\n", {});
-  Mbpoll(mbpoll_, "-a 1 -t 4 -r 1061 " + sim.path + " 321");            // function 6
-  Mbpoll(mbpoll_, "-a 1 -t 4 -r 1062 " + sim.path + " 120 30");            // function 16
+  Mbpoll(mbpoll_, "-a 1 -t 4 -r 1061 " + sim.path + " 321");     // function 6
+  Mbpoll(mbpoll_, "-a 1 -t 4 -r 1062 " + sim.path + " 120 30");  // function 16
   const auto v = Values(Mbpoll(mbpoll_, "-a 1 -t 4 -r 1061 -c 3 " + sim.path));
   EXPECT_EQ(v, (std::map<int, long>{{1061, 321}, {1062, 120}, {1063, 30}}));
 }
 
 TEST_F(MbpollPeer, SeesTheExceptionsOfAModule) {
   test::SimProcess sim("1,VRXASKK00GC,0200\n", {});
-  EXPECT_NE(Mbpoll(mbpoll_, "-a 1 -t 4 -r 999 -c 2 " + sim.path).find("Illegal data address"), std::string::npos);
-  EXPECT_NE(Mbpoll(mbpoll_, "-a 1 -t 0 -r 1 " + sim.path).find("Illegal function"), std::string::npos);
+  EXPECT_NE(Mbpoll(mbpoll_, "-a 1 -t 4 -r 999 -c 2 " + sim.path).find("Illegal data address"),
+            std::string::npos);
+  EXPECT_NE(Mbpoll(mbpoll_, "-a 1 -t 0 -r 1 " + sim.path).find("Illegal function"),
+            std::string::npos);
 }
 
 TEST_F(MbpollPeer, FindsTheGatewayModuleAt128) {

@@ -22,7 +22,9 @@ using test::ReadRegs;
 using test::ReplyValues;
 using test::Rtu;
 
-std::string LanguageDir() { return vrx::test::ShareDir() + "/file/language2"; }
+std::string LanguageDir() {
+  return vrx::test::ShareDir() + "/file/language2";
+}
 
 const char* const kLine =
     "1,VRXASKK00GC,0200,41001=1250,31001=-25\n"
@@ -40,7 +42,9 @@ struct Sim {
     handler = std::make_unique<RequestHandler>(line, std::move(options), clock);
   }
   Bytes Ask(const Bytes& request) { return handler->HandleRtu(request).reply; }
-  std::vector<std::uint16_t> Read(int address, int reg, int count) { return ReplyValues(Ask(ReadRegs(address, reg, count))); }
+  std::vector<std::uint16_t> Read(int address, int reg, int count) {
+    return ReplyValues(Ask(ReadRegs(address, reg, count)));
+  }
   std::uint16_t Read1(int address, int reg) {
     auto v = Read(address, reg, 1);
     EXPECT_EQ(v.size(), 1u) << "register " << reg;
@@ -114,7 +118,9 @@ struct ExceptionCase {
   std::uint8_t code;
 };
 
-void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExceptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Exceptions : public ::testing::TestWithParam<ExceptionCase> {};
 
@@ -131,7 +137,9 @@ TEST_P(Exceptions, AreAnsweredWithTheirCode) {
   EXPECT_TRUE(CrcIsRight(reply));
 }
 
-Bytes WriteManyRaw(std::initializer_list<std::uint8_t> body) { return Rtu(body); }
+Bytes WriteManyRaw(std::initializer_list<std::uint8_t> body) {
+  return Rtu(body);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Exceptions,
@@ -141,28 +149,37 @@ INSTANTIATE_TEST_SUITE_P(
         ExceptionCase{"function 0x83", Rtu({1, 0x83, 0, 0, 0, 1}), kIllegalFunction},
         ExceptionCase{"read quantity 0", test::ReadRequest(1, 3, 1000, 0), kIllegalDataValue},
         ExceptionCase{"read quantity 126", test::ReadRequest(1, 3, 1000, 126), kIllegalDataValue},
-        ExceptionCase{"read frame one byte long", Rtu({1, 3, 0x03, 0xE8, 0, 1, 0}), kIllegalDataValue},
-        ExceptionCase{"write 124 registers", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 124, 248}), kIllegalDataValue},
-        ExceptionCase{"byte count not 2n", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 2, 2, 0, 1, 0, 2}), kIllegalDataValue},
-        ExceptionCase{"byte count beyond the frame", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 2, 4, 0, 1}),
+        ExceptionCase{"read frame one byte long", Rtu({1, 3, 0x03, 0xE8, 0, 1, 0}),
                       kIllegalDataValue},
-        ExceptionCase{"function 16 without byte count", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 1}), kIllegalDataValue},
+        ExceptionCase{"write 124 registers", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 124, 248}),
+                      kIllegalDataValue},
+        ExceptionCase{"byte count not 2n", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 2, 2, 0, 1, 0, 2}),
+                      kIllegalDataValue},
+        ExceptionCase{"byte count beyond the frame",
+                      WriteManyRaw({1, 16, 0x03, 0xE8, 0, 2, 4, 0, 1}), kIllegalDataValue},
+        ExceptionCase{"function 16 without byte count", WriteManyRaw({1, 16, 0x03, 0xE8, 0, 1}),
+                      kIllegalDataValue},
         ExceptionCase{"no row for 40999", ReadRegs(1, 40999, 1), kIllegalDataAddress},
         ExceptionCase{"run into a gap", ReadRegs(1, 41020, 20), kIllegalDataAddress},
         ExceptionCase{"injected before the address check", ReadRegs(1, 41001, 125), 4},
-        ExceptionCase{"input past the image", test::ReadRequest(1, 4, 9998, 2), kIllegalDataAddress},
-        ExceptionCase{"holding past the image", test::ReadRequest(1, 3, 0xFFFF, 1), kIllegalDataAddress},
+        ExceptionCase{"input past the image", test::ReadRequest(1, 4, 9998, 2),
+                      kIllegalDataAddress},
+        ExceptionCase{"holding past the image", test::ReadRequest(1, 3, 0xFFFF, 1),
+                      kIllegalDataAddress},
         ExceptionCase{"loop 3 of a 2-loop module", ReadRegs(2, 43001, 1), kIllegalDataAddress},
         ExceptionCase{"firmware older than the row", ReadRegs(2, 41008, 1), kIllegalDataAddress},
         ExceptionCase{"an analog module has no SV", ReadRegs(3, 41001, 1), kIllegalDataAddress},
-        ExceptionCase{"an event module has no channels", ReadRegs(17, 41020, 1), kIllegalDataAddress},
+        ExceptionCase{"an event module has no channels", ReadRegs(17, 41020, 1),
+                      kIllegalDataAddress},
         ExceptionCase{"write where no row is", test::WriteOne(1, 40999, 1), kIllegalDataAddress},
-        ExceptionCase{"write past the image", test::Rtu({1, 6, 0xFF, 0xFF, 0, 1}), kIllegalDataAddress},
+        ExceptionCase{"write past the image", test::Rtu({1, 6, 0xFF, 0xFF, 0, 1}),
+                      kIllegalDataAddress},
         ExceptionCase{"injected on a read", ReadRegs(1, 41060, 3), 4},
         ExceptionCase{"injected on a write", test::WriteOne(1, 41061, 50), 4}),
     [](const ::testing::TestParamInfo<ExceptionCase>& info) {
       std::string n;
-      for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(info.param.name))
+        n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return n;
     });
 
@@ -316,7 +333,8 @@ TEST(RequestHandler, ActionTriggersReturnToZeroAfterTheirTime) {
   sim.Ask(test::WriteOne(1, 41061, 55));
   sim.clock.Advance(1500);
   for (int ch = 0; ch < 4; ++ch)
-    EXPECT_EQ(sim.Read(1, sim.line.ControlRegs().ActionTrigger(1, ch), 4), (std::vector<std::uint16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(sim.Read(1, sim.line.ControlRegs().ActionTrigger(1, ch), 4),
+              (std::vector<std::uint16_t>{0, 0, 0, 0}));
   EXPECT_EQ(sim.Read1(1, 41061), 55);
 }
 
@@ -386,7 +404,8 @@ TEST(RequestHandler, GatewayFramesCarryTheExchange) {
   GatewayReply g = Unwrap(reply);
   EXPECT_EQ(g.status, kGatewayStatusOk);
   EXPECT_EQ(ReplyValues(g.embedded), (std::vector<std::uint16_t>{321, 1}));
-  EXPECT_TRUE(std::equal(read.begin() + 4, read.begin() + 17, reply.begin() + 4));  // header as sent
+  EXPECT_TRUE(
+      std::equal(read.begin() + 4, read.begin() + 17, reply.begin() + 4));  // header as sent
 
   g = Unwrap(sim.handler->HandleGateway(test::GatewayFrame(1, ReadRegs(1, 30201, 4))).reply);
   EXPECT_EQ(g.status, kGatewayStatusOk);
@@ -395,7 +414,8 @@ TEST(RequestHandler, GatewayFramesCarryTheExchange) {
   // 20 registers in one write (the Com module's read area): no split at 16
   // in this mode.
   std::vector<std::uint16_t> twenty(20, 9);
-  g = Unwrap(sim.handler->HandleGateway(test::GatewayFrame(1, test::WriteMany(1, 41001, twenty))).reply);
+  g = Unwrap(
+      sim.handler->HandleGateway(test::GatewayFrame(1, test::WriteMany(1, 41001, twenty))).reply);
   EXPECT_EQ(g.status, kGatewayStatusOk);
   EXPECT_EQ(g.embedded, Rtu({1, 16, 0x03, 0xE8, 0, 20}));
   // Its word 5 is a plain value, not a command that clears itself.
@@ -408,7 +428,8 @@ TEST(RequestHandler, GatewayFramesCarryTheExchange) {
   EXPECT_EQ(g.embedded, ExceptionReply(3, 3, kIllegalDataAddress));
 
   for (int quiet : {2, 9}) {  // silent, absent
-    g = Unwrap(sim.handler->HandleGateway(test::GatewayFrame(quiet, ReadRegs(quiet, 30201, 1))).reply);
+    g = Unwrap(
+        sim.handler->HandleGateway(test::GatewayFrame(quiet, ReadRegs(quiet, 30201, 1))).reply);
     EXPECT_EQ(g.status, kGatewayStatusNoAnswer) << quiet;
     EXPECT_TRUE(g.embedded.empty());
   }
@@ -441,12 +462,14 @@ TEST(RequestHandler, BrokenGatewayFramesAreRefusedOrIgnored) {
   Bytes wrongMagic = good;
   wrongMagic[4] = 0x7C;
   for (const Bytes& refused : {wrongStation, wrongN, wrongMagic})
-    EXPECT_EQ(Unwrap(sim.handler->HandleGateway(reframe(refused)).reply).status, kGatewayStatusBadFrame);
+    EXPECT_EQ(Unwrap(sim.handler->HandleGateway(reframe(refused)).reply).status,
+              kGatewayStatusBadFrame);
 
   // The embedded Modbus frame with a wrong CRC: the module ignores it.
   Bytes inner = ReadRegs(1, 30201, 1);
   inner.back() ^= 0xFF;
-  EXPECT_EQ(Unwrap(sim.handler->HandleGateway(test::GatewayFrame(1, inner)).reply).status, kGatewayStatusNoAnswer);
+  EXPECT_EQ(Unwrap(sim.handler->HandleGateway(test::GatewayFrame(1, inner)).reply).status,
+            kGatewayStatusNoAnswer);
 }
 
 TEST(SimLine, AnOverrideOfARegisterTheModuleLacksNamesItsLine) {
@@ -455,7 +478,9 @@ TEST(SimLine, AnOverrideOfARegisterTheModuleLacksNamesItsLine) {
   ASSERT_TRUE(ParseLineDescription("1,VRXASKK00GC,0100\n\n17,VRXEMPT00G,0100,41001=5\n", d, error));
   SimLine line;
   EXPECT_FALSE(line.Build(d, LanguageDir(), error));
-  EXPECT_NE(error.find("line 3: station 17 (VRXEMPT00G   ) has no register 41001"), std::string::npos) << error;
+  EXPECT_NE(error.find("line 3: station 17 (VRXEMPT00G   ) has no register 41001"),
+            std::string::npos)
+      << error;
 }
 
 TEST(SimLine, AFolderWithoutTablesIsRefused) {

@@ -8,12 +8,44 @@ namespace {
 TEST(SimOptions, ReadsEverySwitch) {
   SimOptions o;
   std::string error;
-  ASSERT_TRUE(ParseSimOptions({"--gateway", "--classification", "2", "--trigger-ms=700", "--silent", "3,5-7",
-                               "--drop-rate", "0.25", "--crc-error-rate=0.5", "--garbage", "3", "--delay-ms", "40",
-                               "--exception", "41001:4", "--exception=30201:2", "--disconnect-after", "9", "--seed",
-                               "77", "--baud", "38400", "--parity", "even", "--stop-bits", "2", "--turnaround-ms",
-                               "5", "--link", "/tmp/x", "--language", "1", "--tables", "/t", "--verbose",
-                               "--download-hold-ms", "0", "line.txt"},
+  ASSERT_TRUE(ParseSimOptions({"--gateway",
+                               "--classification",
+                               "2",
+                               "--trigger-ms=700",
+                               "--silent",
+                               "3,5-7",
+                               "--drop-rate",
+                               "0.25",
+                               "--crc-error-rate=0.5",
+                               "--garbage",
+                               "3",
+                               "--delay-ms",
+                               "40",
+                               "--exception",
+                               "41001:4",
+                               "--exception=30201:2",
+                               "--disconnect-after",
+                               "9",
+                               "--seed",
+                               "77",
+                               "--baud",
+                               "38400",
+                               "--parity",
+                               "even",
+                               "--stop-bits",
+                               "2",
+                               "--turnaround-ms",
+                               "5",
+                               "--link",
+                               "/tmp/x",
+                               "--language",
+                               "1",
+                               "--tables",
+                               "/t",
+                               "--verbose",
+                               "--download-hold-ms",
+                               "0",
+                               "line.txt"},
                               o, error))
       << error;
   EXPECT_TRUE(o.gateway);
@@ -73,10 +105,27 @@ TEST(SimOptions, BadValuesNameTheOption) {
 
 TEST(SimOptions, HelpNamesEveryOption) {
   const std::string usage = SimUsage();
-  for (const char* name :
-       {"--tables", "--language", "--classification", "--gateway", "--trigger-ms", "--download-hold-ms", "--silent",
-        "--drop-rate", "--crc-error-rate", "--garbage", "--delay-ms", "--exception", "--disconnect-after", "--seed",
-        "--baud", "--parity", "--stop-bits", "--turnaround-ms", "--link", "--verbose", "--help"})
+  for (const char* name : {"--tables",
+                           "--language",
+                           "--classification",
+                           "--gateway",
+                           "--trigger-ms",
+                           "--download-hold-ms",
+                           "--silent",
+                           "--drop-rate",
+                           "--crc-error-rate",
+                           "--garbage",
+                           "--delay-ms",
+                           "--exception",
+                           "--disconnect-after",
+                           "--seed",
+                           "--baud",
+                           "--parity",
+                           "--stop-bits",
+                           "--turnaround-ms",
+                           "--link",
+                           "--verbose",
+                           "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 

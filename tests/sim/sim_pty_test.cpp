@@ -27,23 +27,30 @@ const char* const kLine =
     "17,VRXEMPT00G,0100\n";
 
 // The size of a read reply of n registers.
-std::size_t ReadReply(int n) { return 5 + 2 * static_cast<std::size_t>(n); }
+std::size_t ReadReply(int n) {
+  return 5 + 2 * static_cast<std::size_t>(n);
+}
 
 TEST(SimPty, ReadsWritesAndRefusesThroughARealTerminal) {
   SimProcess sim(kLine, {});
   ASSERT_EQ(sim.path.rfind("/dev/pts/", 0), 0u) << sim.path;
   RawPort port(sim.path);
 
-  EXPECT_EQ(test::Chars(ReplyValues(port.Transact(ReadRegs(1, 30201, 13), ReadReply(13)))), "VRXASKK00GC  ");
-  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41001, 1), ReadReply(1))), std::vector<std::uint16_t>{1250});
+  EXPECT_EQ(test::Chars(ReplyValues(port.Transact(ReadRegs(1, 30201, 13), ReadReply(13)))),
+            "VRXASKK00GC  ");
+  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41001, 1), ReadReply(1))),
+            std::vector<std::uint16_t>{1250});
 
   const Bytes write = test::WriteMany(1, 41001, {300, 1});
   EXPECT_EQ(port.Transact(write, 8), test::Rtu({1, 16, 0x03, 0xE8, 0, 2}));
-  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41001, 2), ReadReply(2))), (std::vector<std::uint16_t>{300, 1}));
+  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41001, 2), ReadReply(2))),
+            (std::vector<std::uint16_t>{300, 1}));
 
   EXPECT_EQ(port.Transact(ReadRegs(2, 43001, 1), 5), ExceptionReply(2, 3, kIllegalDataAddress));
-  EXPECT_EQ(port.Transact(test::Rtu({17, 1, 0, 0, 0, 8}), 5), ExceptionReply(17, 1, kIllegalFunction));
-  EXPECT_EQ(port.Transact(test::ReadRequest(1, 3, 1000, 126), 5), ExceptionReply(1, 3, kIllegalDataValue));
+  EXPECT_EQ(port.Transact(test::Rtu({17, 1, 0, 0, 0, 8}), 5),
+            ExceptionReply(17, 1, kIllegalFunction));
+  EXPECT_EQ(port.Transact(test::ReadRequest(1, 3, 1000, 126), 5),
+            ExceptionReply(1, 3, kIllegalDataValue));
 }
 
 // What was never answered shows by the order of the replies: the next reply
@@ -52,10 +59,10 @@ TEST(SimPty, SilentStationsBroadcastsAndOtherAddressesGetNoAnswer) {
   SimProcess sim(kLine, {"--silent", "2", "--classification", "0"});
   RawPort port(sim.path);
   const Bytes unanswered[] = {
-      ReadRegs(2, 30201, 1),            // silent
-      ReadRegs(9, 30201, 1),            // nobody there
-      ReadRegs(128, 30201, 1),          // 128 only in the communication classifications
-      test::WriteOne(0, 41061, 44),     // broadcast
+      ReadRegs(2, 30201, 1),         // silent
+      ReadRegs(9, 30201, 1),         // nobody there
+      ReadRegs(128, 30201, 1),       // 128 only in the communication classifications
+      test::WriteOne(0, 41061, 44),  // broadcast
   };
   for (const Bytes& request : unanswered) {
     ASSERT_TRUE(port.Send(request));
@@ -65,7 +72,8 @@ TEST(SimPty, SilentStationsBroadcastsAndOtherAddressesGetNoAnswer) {
     EXPECT_TRUE(CrcIsRight(reply));
   }
   // The broadcast write took effect, and nothing else is waiting.
-  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41061, 1), ReadReply(1))), std::vector<std::uint16_t>{44});
+  EXPECT_EQ(ReplyValues(port.Transact(ReadRegs(1, 41061, 1), ReadReply(1))),
+            std::vector<std::uint16_t>{44});
   int waiting = -1;
   ioctl(port.Fd(), FIONREAD, &waiting);
   EXPECT_EQ(waiting, 0);
@@ -96,14 +104,16 @@ TEST(SimPty, GatewayFramesGoBothWays) {
   unsigned sum = 0;
   for (std::size_t i = 1; i < head.size(); ++i) sum += head[i];
   EXPECT_EQ(sum & 0xFF, 0u);
-  EXPECT_EQ(ReplyValues(Bytes(head.begin() + 19, head.end() - 1)), (std::vector<std::uint16_t>{1250, 0}));
+  EXPECT_EQ(ReplyValues(Bytes(head.begin() + 19, head.end() - 1)),
+            (std::vector<std::uint16_t>{1250, 0}));
 }
 
 TEST(SimPty, TimedLineFramesBySilenceAndPacesTheReply) {
   SimProcess sim(kLine, {"--baud", "19200", "--turnaround-ms", "3"});
   RawPort port(sim.path, B19200);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(test::Chars(ReplyValues(port.Transact(ReadRegs(1, 30201, 13), ReadReply(13)))), "VRXASKK00GC  ");
+    EXPECT_EQ(test::Chars(ReplyValues(port.Transact(ReadRegs(1, 30201, 13), ReadReply(13)))),
+              "VRXASKK00GC  ");
 }
 
 struct FaultCase {
@@ -114,7 +124,9 @@ struct FaultCase {
   std::uint8_t exception;  // 0: a normal reply
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SimPtyFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -136,12 +148,13 @@ TEST_P(SimPtyFaults, ShowOnTheLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SimPtyFaults,
-                         ::testing::Values(FaultCase{"garbage", {"--garbage", "3"}, 3, true, 0},
-                                           FaultCase{"crc", {"--crc-error-rate", "1"}, 0, false, 0},
-                                           FaultCase{"exception", {"--exception", "41001:6"}, 0, true, 6},
-                                           FaultCase{"slow", {"--delay-ms", "50"}, 0, true, 0}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimPtyFaults,
+    ::testing::Values(FaultCase{"garbage", {"--garbage", "3"}, 3, true, 0},
+                      FaultCase{"crc", {"--crc-error-rate", "1"}, 0, false, 0},
+                      FaultCase{"exception", {"--exception", "41001:6"}, 0, true, 6},
+                      FaultCase{"slow", {"--delay-ms", "50"}, 0, true, 0}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Which replies get lost follows from the seed alone: the test's own
 // injector with the same switches says which ones to wait for.
@@ -217,8 +230,8 @@ TEST(SimPty, LinkPointsAtTheTerminalAndGoesAtExit) {
 TEST(SimPty, ABadLineDescriptionIsReportedWithItsLine) {
   vrx::test::TempDir dir;
   vrx::test::WriteFileBytes(dir / "bad.txt", "1,VRXASKK00GC,0100\n2,VRXB,01\n");
-  vrx::test::ChildProcess sh("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>&1", vrx::test::ProductBinary("vrx-sim"),
-                                         dir / "bad.txt"});
+  vrx::test::ChildProcess sh("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>&1",
+                                         vrx::test::ProductBinary("vrx-sim"), dir / "bad.txt"});
   const std::string line = sh.ReadLine(test::kBoundMs);
   EXPECT_NE(line.find("bad.txt: line 2: version \"01\""), std::string::npos) << line;
   EXPECT_EQ(sh.Wait(test::kBoundMs), 2);
