@@ -96,22 +96,16 @@ const SimLine::KindMap& SimLine::MapOf(int tableKind, bool twoLoops) {
   if (catalogue_->DefinitionFilePath(tableKind, path) != cat::kTableOk) return map;
   auto table = catalogue_->Table(path);
   if (!table) return map;
-  const std::string_view text = table->Text();
   auto row = std::make_unique<cat::ParaDef>();
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    catalogue_->ParseDefinitionRow(text, pos, *row, &next);
-    pos = next > pos ? next : text.size();
-    if (row->id[0] == '\0') continue;
+  catalogue_->ForEachDefinitionRow(table->Text(), *row, [&](cat::ParaDef& r) {
     for (int ch = 0; ch < cat::kChannels; ++ch) {
-      const int reg = row->reg[ch];
+      const int reg = r.reg[ch];
       if (reg <= kFirstImageRegister || reg > kLastImageRegister || reg == 40000) continue;
       // A two-loop module lacks the loop rows of channels 3 and 4.
-      if (twoLoops && row->channelCount > 0 && ch >= row->channelCount) continue;
+      if (twoLoops && r.channelCount > 0 && ch >= r.channelCount) continue;
       const std::size_t i = static_cast<std::size_t>(reg - kFirstImageRegister);
       std::array<char, 5> version{};
-      const std::string_view rowVersion(row->version, strnlen(row->version, 4));
+      const std::string_view rowVersion(r.version, strnlen(r.version, 4));
       std::copy(rowVersion.begin(), rowVersion.end(), version.begin());
       // Of two rows on one register the lower minimum wins.
       if (!map.present[i] ||
@@ -119,7 +113,8 @@ const SimLine::KindMap& SimLine::MapOf(int tableKind, bool twoLoops) {
         map.minVersion[i] = version;
       map.present[i] = 1;
     }
-  }
+    return true;
+  });
   return map;
 }
 
@@ -228,19 +223,14 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
       std::string path;
       catalogue_->DefinitionFilePath(s.tableKind, path);
       if (auto table = catalogue_->Table(path)) {
-        const std::string_view text = table->Text();
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-          std::size_t next = pos;
-          catalogue_->ParseDefinitionRow(text, pos, *analogRow, &next);
-          pos = next > pos ? next : text.size();
-          if (analogRow->id[0] == '\0') continue;
+        catalogue_->ForEachDefinitionRow(table->Text(), *analogRow, [&](cat::ParaDef& r) {
           for (int ch = 0; ch < cat::kChannels; ++ch) {
-            const int reg = analogRow->reg[ch];
+            const int reg = r.reg[ch];
             std::uint16_t v = 0;
-            if (s.Has(reg) && cat::FactoryDefault(*analogRow, s.modelCode, reg, v)) s.Set(reg, v);
+            if (s.Has(reg) && cat::FactoryDefault(r, s.modelCode, reg, v)) s.Set(reg, v);
           }
-        }
+          return true;
+        });
       }
     }
 

@@ -148,6 +148,17 @@ int Catalogue::DefinitionFilePath(int kind, std::string& out) const {
   return kTableOk;
 }
 
+void Catalogue::ForEachDefinitionRow(std::string_view text, ParaDef& row,
+                                     const std::function<bool(ParaDef&)>& fn) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    ParseDefinitionRow(text, pos, row, &next);
+    pos = next > pos ? next : NextLine(text, pos);
+    if (row.id[0] != '\0' && !fn(row)) return;
+  }
+}
+
 int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, ParaDef& out,
                                   std::size_t* next) {
   out.Clear();
@@ -194,7 +205,8 @@ int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, 
   for (int r = 0; r < kRules; ++r) {
     std::string_view rule = column(std::string::npos);
     std::size_t colon = rule.find(':');
-    std::string_view cond = colon == std::string_view::npos ? std::string_view() : rule.substr(0, colon);
+    std::string_view cond =
+        colon == std::string_view::npos ? std::string_view() : rule.substr(0, colon);
     std::string_view value = colon == std::string_view::npos ? rule : rule.substr(colon + 1);
     if (cond.size() > 25) out.ruleCondOverlong |= static_cast<std::uint16_t>(1u << r);
     CopyCut(out.ruleCond[r], sizeof out.ruleCond[r], cond);
@@ -211,7 +223,8 @@ int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, 
     if (!excludeFiles[ch].empty()) LoadExcludedValues(excludeFiles[ch], ch, out);
   for (int ch = 1; ch < kChannels; ++ch) {
     std::string_view low = column(kNumberMax);
-    out.channel[ch].low = hex ? static_cast<std::int32_t>(HexU(low)) : static_cast<std::int32_t>(AtoI(low));
+    out.channel[ch].low =
+        hex ? static_cast<std::int32_t>(HexU(low)) : static_cast<std::int32_t>(AtoI(low));
     std::string_view high = column(kNumberMax);
     out.channel[ch].high =
         hex ? static_cast<std::int32_t>(HexU(high)) : static_cast<std::int32_t>(AtoI(high));
@@ -228,7 +241,9 @@ int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, 
     // One continuation line per further option; its last non-empty field is
     // the option text.
     double span = out.max - out.min;
-    int options = span <= 0 ? 0 : span >= kOptionSlots - 1 ? kOptionSlots - 1 : static_cast<int>(span);
+    int options = span <= 0                  ? 0
+                  : span >= kOptionSlots - 1 ? kOptionSlots - 1
+                                             : static_cast<int>(span);
     for (int k = 1; k <= options && pos < text.size(); ++k) {
       std::size_t lineEnd = NextLine(text, pos);
       std::string_view line = text.substr(pos, lineEnd - pos);
@@ -237,8 +252,8 @@ int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, 
       std::size_t start = 0;
       for (;;) {
         std::size_t comma = line.find(',', start);
-        std::string_view f = line.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                 : comma - start);
+        std::string_view f = line.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (!f.empty()) last = f;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -302,7 +317,8 @@ void Catalogue::LoadExcludedValues(std::string_view file, int ch, ParaDef& row) 
   std::size_t pos = 0;
   while (pos < text.size() && c.excludedCount < kExcludedMax) {
     std::size_t lf = text.find('\n', pos);
-    std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    std::string_view line =
+        text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
     std::int32_t v = 0;
     if (ParseExcluded(line, hex, v)) c.excluded[c.excludedCount++] = v;
     if (lf == std::string_view::npos) break;
@@ -364,7 +380,6 @@ int UsageListKind(int list, int classification) {
   }
 }
 
-
 int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   const int kind = UsageListKind(list, classification);
   if (kind < 0) return kTableNotFound;
@@ -373,59 +388,59 @@ int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   DefinitionFilePath(kind, definitionPath);
   auto outline = cache_.Get(outlinePath);
   if (!outline || !cache_.Get(definitionPath)) return kTableCannotOpen;
-  ForEachOutlineLine(outline->Text(), kOutlineFieldMax, [&](const std::string&, const std::string&, const std::string& id) {
-    if (cancel && cancel->load()) return false;
-    if (id.empty()) return true;
-    ParaDef def;
-    if (FindDefinition(kind, id, def) != kTableOk) return true;
-    const int channels = list == 1 ? 1 : kChannels;
-    for (int ch = 0; ch < channels; ++ch) {
-      const int r = def.reg[ch];
-      if (r >= 30000 && r <= 39999) usageMaps.inputUsed[list][r - 30000] = 1;
-      if (r >= 40000 && r <= 49999) {
-        const bool ranged = def.dataType == para_type::RangeDecimal ||
-                            def.dataType == para_type::SpanDecimal ||
-                            def.dataType == para_type::AlarmSetting;
-        usageMaps.holdingKind[list][r - 40000] =
-            ranged ? static_cast<std::uint8_t>(def.dataType) : UsageMaps::kPlainHolding;
-        if (list != 1) usageMaps.holdingChannel[list][r - 40000] = static_cast<std::uint8_t>(ch + 1);
-      }
-    }
-    return true;
-  });
+  ForEachOutlineLine(
+      outline->Text(), kOutlineFieldMax,
+      [&](const std::string&, const std::string&, const std::string& id) {
+        if (cancel && cancel->load()) return false;
+        if (id.empty()) return true;
+        ParaDef def;
+        if (FindDefinition(kind, id, def) != kTableOk) return true;
+        const int channels = list == 1 ? 1 : kChannels;
+        for (int ch = 0; ch < channels; ++ch) {
+          const int r = def.reg[ch];
+          if (r >= 30000 && r <= 39999) usageMaps.inputUsed[list][r - 30000] = 1;
+          if (r >= 40000 && r <= 49999) {
+            const bool ranged = def.dataType == para_type::RangeDecimal ||
+                                def.dataType == para_type::SpanDecimal ||
+                                def.dataType == para_type::AlarmSetting;
+            usageMaps.holdingKind[list][r - 40000] =
+                ranged ? static_cast<std::uint8_t>(def.dataType) : UsageMaps::kPlainHolding;
+            if (list != 1)
+              usageMaps.holdingChannel[list][r - 40000] = static_cast<std::uint8_t>(ch + 1);
+          }
+        }
+        return true;
+      });
   return kTableOk;
 }
 
 int Catalogue::LoadRelatedRows(int kind, int groupNo, RelatedRowSet& out) {
   out.rows.clear();
   std::string outlinePath, definitionPath;
-  if (ListFilePath(kind, outlinePath) != kTableOk || DefinitionFilePath(kind, definitionPath) != kTableOk)
+  if (ListFilePath(kind, outlinePath) != kTableOk ||
+      DefinitionFilePath(kind, definitionPath) != kTableOk)
     return kTableNotFound;
   auto outline = cache_.Get(outlinePath);
   auto definitions = cache_.Get(definitionPath);
   if (!outline || !definitions) return kTableCannotOpen;
   int result = kTableOk;
-  std::string_view text = definitions->Text();
-  std::size_t pos = 0;
   ParaDef row;
-  while (pos < text.size() && static_cast<int>(out.rows.size()) < kMaxRows) {
-    std::size_t next = pos;
-    ParseDefinitionRow(text, pos, row, &next);
-    if (next <= pos) next = NextLine(text, pos);
-    pos = next;
-    if (row.groupNo != groupNo || row.id[0] == '\0') continue;
-    const std::string key = "," + std::string(row.Id()) + "\r\n";
+  ForEachDefinitionRow(definitions->Text(), row, [&](ParaDef& r) {
+    if (r.groupNo != groupNo) return true;
+    const std::string key = "," + std::string(r.Id()) + "\r\n";
     if (outline->Text().find(key) == std::string_view::npos) {
-      row.errorMark = 1;
+      r.errorMark = 1;
       result = kTableBadRow;
-      continue;
+      return true;
     }
-    out.rows.push_back(row);
-  }
+    out.rows.push_back(r);
+    return static_cast<int>(out.rows.size()) < kMaxRows;
+  });
   return result;
 }
 
-int Catalogue::LoadForClassification(int cls, const TextTable& texts, const std::atomic<int>* cancel) {
+int Catalogue::LoadForClassification(int cls, const TextTable& texts,
+                                     const std::atomic<int>* cancel) {
   classification = cls;
   usageMaps.Clear();
   int result = kTableOk;

@@ -3,6 +3,7 @@
 // groups) and definition files (one row per parameter). Lookups, the special
 // parameters found by identifier, the register usage maps and the loading
 // done at start-up.
+#include <functional>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -129,6 +130,10 @@ class Catalogue {
   // Always 1. Registers the row's minimum version in the version table.
   int ParseDefinitionRow(std::string_view text, std::size_t lineStart, ParaDef& out,
                          std::size_t* next = nullptr);
+  // Parses the rows of a definition file's text one after the other into
+  // row and calls fn for each row that has an identifier; fn returns false
+  // to stop.
+  void ForEachDefinitionRow(std::string_view text, ParaDef& row, const std::function<bool(ParaDef&)>& fn);
   // Looks a parameter up by identifier in the definition file of kind.
   int FindDefinition(int kind, std::string_view id, ParaDef& out);
   // Reads an excluded-value file of channel ch into row.

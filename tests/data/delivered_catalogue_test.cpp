@@ -2,6 +2,7 @@
 // entry has its row, every special parameter is found, every data type is
 // used, and the two language folders agree on everything but words.
 #include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -37,20 +38,17 @@ std::vector<ParaDef> AllRows(Catalogue& cat, const std::string& file) {
   auto table = cat.Table(cat.LanguageDir() + "/" + file);
   EXPECT_TRUE(table) << file;
   if (!table) return rows;
-  std::string_view text = table->Text();
   auto row = std::make_unique<ParaDef>();
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    cat.ParseDefinitionRow(text, pos, *row, &next);
-    if (row->id[0] != '\0') rows.push_back(*row);
-    pos = next > pos ? next : text.size();
-  }
+  cat.ForEachDefinitionRow(table->Text(), *row, [&](ParaDef& r) {
+    rows.push_back(r);
+    return true;
+  });
   return rows;
 }
 
-const char* const kDefinitionFiles[] = {"AddContList.csv",  "AddEventList.csv",   "AddAnalogList.csv",
-                                        "AddComList.csv",   "AddProfComList.csv", "AddEthComList.csv"};
+const char* const kDefinitionFiles[] = {"AddContList.csv",    "AddEventList.csv",
+                                        "AddAnalogList.csv",  "AddComList.csv",
+                                        "AddProfComList.csv", "AddEthComList.csv"};
 
 class DeliveredCatalogue : public ::testing::TestWithParam<int> {
  protected:
@@ -73,8 +71,7 @@ TEST_P(DeliveredCatalogue, EveryClassificationLoads) {
     EXPECT_NE(cat->specialRegs.Reg(row, 0), 0) << "special row " << row;
   for (const auto& name : cat->pilcDefaultNames) EXPECT_NE(name[0], '\0');
   // The trend items are shown by their names, not identifiers.
-  for (int row = 231; row <= 234; ++row)
-    EXPECT_GT(texts.GetFixedText(row).size(), 0u) << row;
+  for (int row = 231; row <= 234; ++row) EXPECT_GT(texts.GetFixedText(row).size(), 0u) << row;
   // The communication classifications find theirs in their own tables.
   for (int c = 1; c <= 3; ++c) {
     cat->LoadForClassification(c, texts);
@@ -201,7 +198,8 @@ TEST(DeliveredCatalogueLanguages, AgreeOnEverythingButWords) {
   }
   // The same special identifiers in both text tables.
   TextTable tja = Texts(0), ten = Texts(1);
-  for (int row : {200, 205, 206, 212, 215, 226, 240, 241, 242}) EXPECT_EQ(tja.GetFixedText(row), ten.GetFixedText(row));
+  for (int row : {200, 205, 206, 212, 215, 226, 240, 241, 242})
+    EXPECT_EQ(tja.GetFixedText(row), ten.GetFixedText(row));
 }
 
 }  // namespace
