@@ -125,16 +125,22 @@ TEST(ReadRegisters, ALateReplyIsNotTakenForTheNextRequest) {
   EXPECT_EQ(x.line->PendingBytes(), 0u);
 }
 
+// A case of the result tables: how the line is set up, and the result.
+struct ResultCase {
+  const char* name;
+  std::function<void(RtuFixture&)> arrange;
+  int expected;
+};
+std::function<void(RtuFixture&)> faults(test::SlaveFaults f) {
+  return [f](RtuFixture& x) { x.slave.SetFaults(f); };
+}
+std::function<void(RtuFixture&)> frames(std::vector<Bytes> fs) {
+  return [fs](RtuFixture& x) { x.AnswerWith(fs); };
+}
+
 // Every result of a read, each from a real frame.
 TEST(ReadRegisters, EveryResultCode) {
-  struct Case {
-    const char* name;
-    std::function<void(RtuFixture&)> arrange;
-    int expected;
-  };
-  auto faults = [](test::SlaveFaults f) { return [f](RtuFixture& x) { x.slave.SetFaults(f); }; };
-  auto frames = [](std::vector<Bytes> fs) { return [fs](RtuFixture& x) { x.AnswerWith(fs); }; };
-  const Case cases[] = {
+  const ResultCase cases[] = {
       {"correct reply", [](RtuFixture&) {}, kLinkOk},
       {"no reply", faults({.silent = true}), kNoReply},
       {"reply longer than expected", faults({.extraBytes = 3}), kNoReply},
@@ -295,14 +301,7 @@ TEST(ReceiveReply, AnOverlongReplyIsDroppedWhole) {
 }
 
 TEST(WriteRegisters, EveryResultCode) {
-  struct Case {
-    const char* name;
-    std::function<void(RtuFixture&)> arrange;
-    int expected;
-  };
-  auto faults = [](test::SlaveFaults f) { return [f](RtuFixture& x) { x.slave.SetFaults(f); }; };
-  auto frames = [](std::vector<Bytes> fs) { return [fs](RtuFixture& x) { x.AnswerWith(fs); }; };
-  const Case cases[] = {
+  const ResultCase cases[] = {
       {"echo", [](RtuFixture&) {}, kLinkOk},
       {"no reply", faults({.silent = true}), kNoReply},
       {"more than 8 bytes", faults({.extraBytes = 1}), kNoReply},
