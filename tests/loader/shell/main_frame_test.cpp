@@ -22,6 +22,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/shell/working_folder.h"
 #include "platform/scripted_user_port.h"
+#include "tests/loader/shell/frame_fixture.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -45,34 +46,21 @@ void ClickInNextModal(const char* buttonName) {
   });
 }
 
-class MainFrame : public ::testing::Test {
+class MainFrame : public FrameFixture {
  protected:
   void SetUp() override {
-    test::TestApp();
-    ctx.paths.workDir = dir / "work";
-    ctx.paths.runtimeDir = dir / "run";
-    std::filesystem::create_directories(ctx.paths.runtimeDir);
-    ASSERT_EQ(PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
-    ctx.settingsStore =
-        std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
+    FrameFixture::SetUp();
     ctx.settingsStore->SetInt("VRX_Support", "Language", 1);
   }
+  // A created frame, shown at 1000 x 600.
   std::unique_ptr<CMainFrame> MakeFrame() {
-    auto f = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
-    EXPECT_TRUE(f->Create());
-    ctx.port = &scripted;  // messages are answered by the script
+    auto f = CreateFrame();
     f->resize(1000, 600);
     f->show();
     QApplication::processEvents();
     return f;
   }
   QString Caption(int n) { return qtPort.Decode(ctx.GetText(n)); }
-
-  test::TempDir dir;
-  LoaderContext ctx;
-  QtUserPort qtPort{test::TestApp()};
-  platform::ScriptedUserPort scripted;
-  platform::NamedLock instanceLock;
 };
 
 TEST_F(MainFrame, EnglishCaptionsAndLayout) {

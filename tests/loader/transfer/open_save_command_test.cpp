@@ -13,33 +13,20 @@
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"
-#include "tests/support/qt_test_app.h"
+#include "tests/loader/shell/frame_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
 namespace {
 
-class OpenSaveCommand : public ::testing::Test {
+class OpenSaveCommand : public FrameFixture {
  protected:
   void SetUp() override {
-    test::TestApp();
-    ctx.paths.workDir = dir / "work";
-    ctx.paths.runtimeDir = dir / "run";
-    std::filesystem::create_directories(ctx.paths.runtimeDir);
-    ASSERT_EQ(PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
-    ctx.settingsStore =
-        std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
-    frame = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
-    ASSERT_TRUE(frame->Create());
-    ctx.port = &scripted;
+    FrameFixture::SetUp();
+    frame = CreateFrame();
   }
   void TearDown() override { frame.reset(); }
 
-  test::TempDir dir;
-  LoaderContext ctx;
-  QtUserPort qtPort{test::TestApp()};
-  platform::ScriptedUserPort scripted;
-  platform::NamedLock instanceLock;
   std::unique_ptr<CMainFrame> frame;
 };
 
