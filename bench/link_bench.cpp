@@ -16,7 +16,7 @@
 
 #include "bench/sim_process.h"
 #include "loader/link/link.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 
 #ifdef VRX_HAVE_LIBMODBUS
 #include <modbus.h>
@@ -31,8 +31,8 @@ using vrx::bench::Sim;
 constexpr int kStation = 18;
 constexpr int kFirstRegister = 40301;
 
-std::unique_ptr<vrx::shell::LoaderContext> Context(const std::string& port) {
-  auto ctx = std::make_unique<vrx::shell::LoaderContext>();
+std::unique_ptr<vrx::core::LoaderContext> Context(const std::string& port) {
+  auto ctx = std::make_unique<vrx::core::LoaderContext>();
   ctx->paths.runtimeDir = std::filesystem::temp_directory_path() / ("vrx-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(ctx->paths.runtimeDir);
   std::filesystem::permissions(ctx->paths.runtimeDir, std::filesystem::perms::owner_all);

@@ -65,10 +65,10 @@
 #include "bench/sim_process.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/file_map.h"
-#include "loader/catalogue/station_io.h"
+#include "loader/link/station_io.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/clock.h"
 #include "platform/scripted_user_port.h"
@@ -326,7 +326,7 @@ Figures Account(const std::vector<Transaction>& log, int modelCodeRegister, int 
 // A context as the loader sets one up for a transfer of the full line.
 struct Session {
   explicit Session(const std::string& pty) : clock(recorder) {
-    recorder.Watch(&ctx.link.currentStation);
+    recorder.Watch(&ctx.link.words.currentStation);
     char tmpl[] = "/tmp/vrx-transfer-bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
       error = "no temporary folder";
@@ -340,8 +340,8 @@ struct Session {
     ctx.paths.runtimeDir = (dir / "run").string();
     ctx.port = &user;
     ctx.clock = &clock;
-    ctx.portOverride = pty;
-    ctx.onlineFlag = 1;
+    ctx.link.portOverride = pty;
+    ctx.link.onlineFlag = 1;
     ctx.comSettings.commandMode = 0;
     ctx.comSettings.baudIndex = 3;  // 19200 bit/s
     ctx.comSettings.parityIndex = 0;
@@ -357,24 +357,22 @@ struct Session {
     }
     vrx::catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
     ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue = std::make_unique<vrx::catalogue::Catalogue>();
-    ctx.catalogue->SetLanguageDir(lang);
-    if (ctx.catalogue->LoadForClassification(0, ctx.textTable) != vrx::catalogue::kTableOk) {
+    ctx.catalogue.SetLanguageDir(lang);
+    if (ctx.catalogue.LoadForClassification(0, ctx.textTable) != vrx::catalogue::kTableOk) {
       error = lang + ": the definition tables do not load";
       return;
     }
-    ctx.store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
     const auto line = ReadLine(LineFile());
     if (line.size() != vrx::link::kStationCount) {
       error = LineFile().string() + ": expected 32 stations";
       return;
     }
     for (const auto& [station, code] : line) {
-      ctx.store->stationExists[station] = 1;
-      ctx.store->Record(station).SetModelCode(code);
-      ctx.link.transferSelection[station - 1] = 1;
+      ctx.store.stationExists[station] = 1;
+      ctx.store.Record(station).SetModelCode(code);
+      ctx.link.words.transferSelection[station - 1] = 1;
     }
-    if (vrx::link::OpenComHandle(ctx) != 0) error = "cannot open COM_HANDLE";
+    if (vrx::link::OpenComHandle(ctx.link) != 0) error = "cannot open COM_HANDLE";
   }
   ~Session() {
     std::error_code ec;
@@ -395,7 +393,7 @@ struct Session {
     const auto messages = user.Messages();
     if (const std::string failures = recorder.Failures(); !failures.empty()) return failures;
     if (result != 0) return "transfer result " + std::to_string(result);
-    if (const int e = ctx.link.transferError.lastError.load(); e != 0)
+    if (const int e = ctx.link.words.transferError.lastError.load(); e != 0)
       return "link error " + std::to_string(e) + " recorded";
     for (std::size_t i = before; i < messages.size(); ++i)
       if (messages[i].text != allowed) return "message: " + messages[i].text;
@@ -404,7 +402,7 @@ struct Session {
 
   Figures Count(const vrx::transfer::TransferEngine& engine) const {
     const int modelReg =
-        ctx.catalogue->specialRegs.Reg(vrx::catalogue::SpecialRegs::ModelCodeRegister, 0);
+        ctx.catalogue.specialRegs.Reg(vrx::catalogue::SpecialRegs::ModelCodeRegister, 0);
     return Account(recorder.Log(), modelReg, engine.StationsStarted() + 1, start, end);
   }
 
@@ -412,7 +410,7 @@ struct Session {
   Recorder recorder;
   RecordingClock clock;
   vrx::platform::ScriptedUserPort user;
-  vrx::shell::LoaderContext ctx;
+  vrx::core::LoaderContext ctx;
   fs::path dir;
   std::string error;
   Steady::time_point start, end;
@@ -476,7 +474,7 @@ std::vector<std::string> SimArgs() {
 // brought in (the session's versions are known from that upload, as in the
 // loader after an upload).
 void TransferFullLine(benchmark::State& state, int mode) {
-  const bool upload = mode == vrx::transfer::kModeUpload;
+  const bool upload = mode == vrx::transfer::TransferMode::Upload;
   for (auto _ : state) {
     Sim sim(SimArgs());
     if (sim.Path().rfind("/dev/", 0) != 0) {
@@ -488,10 +486,10 @@ void TransferFullLine(benchmark::State& state, int mode) {
       state.SkipWithError(session.error.c_str());
       return;
     }
-    vrx::transfer::TransferEngine engine(session.ctx);
+    vrx::transfer::TransferEngine engine(session.ctx.link, session.ctx.store, session.ctx.catalogue, session.ctx.meter);
     if (!upload) {
       if (const std::string why =
-              session.Run(engine, vrx::transfer::kModeUpload, session.ctx.GetText(118));
+              session.Run(engine, vrx::transfer::TransferMode::Upload, session.ctx.GetText(118));
           !why.empty()) {
         state.SkipWithError(("upload before the download: " + why).c_str());
         return;
@@ -508,11 +506,11 @@ void TransferFullLine(benchmark::State& state, int mode) {
   }
 }
 
-void BM_TransferUploadFullLine(benchmark::State& state) { TransferFullLine(state, vrx::transfer::kModeUpload); }
+void BM_TransferUploadFullLine(benchmark::State& state) { TransferFullLine(state, vrx::transfer::TransferMode::Upload); }
 BENCHMARK(BM_TransferUploadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TransferDownloadFullLine(benchmark::State& state) {
-  TransferFullLine(state, vrx::transfer::kModeDownload);
+  TransferFullLine(state, vrx::transfer::TransferMode::Download);
 }
 BENCHMARK(BM_TransferDownloadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 

@@ -26,8 +26,9 @@
 #include "loader/link/serial_port.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
-#include "loader/shell/loader_context.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/loader_context.h"
+#include "loader/core/startup.h"
+#include "loader/core/working_folder.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-using vrx::shell::LoaderContext;
+using vrx::core::LoaderContext;
 
 const char kUsage[] =
     "Usage: vrxctl [options] COMMAND [arguments]\n"
@@ -215,14 +216,13 @@ bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) 
   }
   if (o.gateway) s.commandMode = 1;
   if (o.debug) s.debugMode = 1;
-  if (o.classification) ctx.classification = *o.classification;
   if (!o.port.empty()) {
     if (o.port.size() > 3 && o.port.compare(0, 3, "com") == 0) {
       auto n = Number(o.port.substr(3), 1, 255);
       if (!n) return error = "--port comN needs a number", false;
       s.comNo = static_cast<int>(*n);
     } else {
-      ctx.portOverride = o.port;
+      ctx.link.portOverride = o.port;
     }
   }
   return true;
@@ -245,10 +245,10 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   if (!count || *reg + *count - 1 > last)
     return Usage("COUNT must be 1..1000 and stay within the input or the holding registers");
   std::vector<std::uint16_t> values(static_cast<std::size_t>(*count));
-  vrx::link::ComHandleGuard lock(ctx);
+  vrx::link::ComHandleGuard lock(ctx.link);
   for (long done = 0; done < *count;) {
     const long n = std::min<long>(16, *count - done);
-    const int r = vrx::link::LinkRead(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
+    const int r = vrx::link::LinkRead(ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
                                       std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
                                       static_cast<int>(*reg + done));
     if (r != 0) return Failed(r, "reading register " + std::to_string(*reg + done));
@@ -271,10 +271,10 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
     values.push_back(static_cast<std::uint16_t>(*v));
   }
   if (*reg + static_cast<long>(values.size()) - 1 > 49999) return Usage("the values run past register 49999");
-  vrx::link::ComHandleGuard lock(ctx);
+  vrx::link::ComHandleGuard lock(ctx.link);
   for (std::size_t done = 0; done < values.size();) {
     const std::size_t n = std::min<std::size_t>(16, values.size() - done);
-    const int r = vrx::link::LinkWrite(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
+    const int r = vrx::link::LinkWrite(ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
                                        std::span<const std::uint16_t>(values.data() + done, n),
                                        static_cast<int>(*reg + static_cast<long>(done)));
     if (r != 0) return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
@@ -284,7 +284,7 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
 }
 
 // The catalogue and the store of a command, loaded for the classification.
-vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) { return vrx::transfer::StoreOf(ctx); }
+vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) { return ctx.store; }
 
 // Loads a parameter file into the store; false (said on stderr) when it
 // cannot be read or is no parameter set.
@@ -297,20 +297,18 @@ bool LoadSet(vrx::catalogue::StationStore& store, const std::string& path) {
 
 // A second store beside the context's, for the same classification.
 std::unique_ptr<vrx::catalogue::StationStore> OtherStore(const LoaderContext& ctx) {
-  auto store = std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue->versionTable);
-  store->classification = ctx.classification;
-  return store;
+  return std::make_unique<vrx::catalogue::StationStore>(ctx.catalogue);
 }
 
 // The upload of the selected stations into the context's store, as the
 // loader runs it but without the backup question: vrxctl keeps no set of
 // its own that an upload could overwrite.
 int UploadSelected(LoaderContext& ctx, vrx::transfer::TransferEngine& engine) {
-  vrx::link::ComHandleGuard lock(ctx);
-  const int opened = vrx::link::OpenLinkPort(ctx);
+  vrx::link::ComHandleGuard lock(ctx.link);
+  const int opened = vrx::link::OpenLinkPort(ctx.link);
   if (opened != 0) return opened;
-  const int result = engine.TransferAll(vrx::transfer::kModeUpload);
-  vrx::link::ClosePort(ctx);
+  const int result = engine.TransferAll(vrx::transfer::TransferMode::Upload);
+  vrx::link::ClosePort(ctx.link);
   return result;
 }
 
@@ -318,24 +316,24 @@ int UploadSelected(LoaderContext& ctx, vrx::transfer::TransferEngine& engine) {
 // list of the kind. Nothing here touches the line.
 int List(LoaderContext& ctx, const Options& o) {
   if (o.words.size() != 2) return Usage("list needs FILE");
-  const int classification = ctx.classification;
-  if (classification == 0 && !o.kind) return Usage("list needs --kind 1..5");
+  const vrx::catalogue::Classification classification = ctx.classification();
+  if (classification == vrx::catalogue::Classification::ControllerSystem && !o.kind)
+    return Usage("list needs --kind 1..5");
   const int kind = vrx::output::ParameterListKind(classification, o.kind.value_or(0));
   if (kind == 0) return Usage("list needs --kind 1..5");
-  PrepareStore(ctx);
   auto& catalogue = ctx.catalogue;
   auto& store = ctx.store;
-  const auto load = vrx::transfer::LoadParameterFile(*store, o.words[1]);
+  const auto load = vrx::transfer::LoadParameterFile(store, o.words[1]);
   if (load.result < 0) {
     std::cerr << "vrxctl: " << load.message << "\n";
     return 1;
   }
   // The comment is typed in UTF-8; the list is in the language's code page.
   const std::string comment = vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
-  const auto list = vrx::output::BuildParameterList(*store, *catalogue, kind, comment, o.spreadsheet);
+  const auto list = vrx::output::BuildParameterList(store, catalogue, kind, comment, o.spreadsheet);
   if (!list.outlineFound) {
     std::string path;
-    catalogue->ListFilePath(kind, path);
+    catalogue.ListFilePath(kind, path);
     std::cerr << "vrxctl: the outline list " << path << " cannot be read; only the header is listed\n";
   }
   if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() || std::fflush(stdout) != 0) {
@@ -363,9 +361,9 @@ bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::str
 int TransferResult(LoaderContext& ctx, int result, const char* what, const std::array<int, 33>& wanted) {
   std::string left;
   for (int s = 1; s <= 32; ++s)
-    if (wanted[static_cast<std::size_t>(s)] && ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
+    if (wanted[static_cast<std::size_t>(s)] && ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
       left += (left.empty() ? "" : ",") + std::to_string(s);
-  const int error = ctx.link.transferError.lastError.load();
+  const int error = ctx.link.words.transferError.lastError.load();
   if (result == 0 && error == 0 && left.empty()) return 0;
   if (!left.empty()) std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
   // A station left out explains a result of its own (1 after a failed
@@ -392,10 +390,10 @@ int Upload(LoaderContext& ctx, const Options& o) {
     return 1;
   }
   auto& store = PrepareStore(ctx);
-  vrx::transfer::TransferEngine engine(ctx);
+  vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
   int answered = 0;
   {
-    vrx::link::ComHandleGuard lock(ctx);
+    vrx::link::ComHandleGuard lock(ctx.link);
     for (int s = 1; s <= 32; ++s) {
       if (!wanted[static_cast<std::size_t>(s)]) continue;
       std::array<std::uint16_t, vrx::transfer::kModelCells> code{};
@@ -408,7 +406,7 @@ int Upload(LoaderContext& ctx, const Options& o) {
       // The model code the module gives is the one the upload checks against.
       store.stationExists[s] = 1;
       std::memcpy(store.Record(s).modelCode, code.data(), sizeof(std::uint16_t) * code.size());
-      ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+      ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
       ++answered;
     }
   }
@@ -418,7 +416,7 @@ int Upload(LoaderContext& ctx, const Options& o) {
   }
   std::array<int, 33> answering{};
   for (int s = 1; s <= 32; ++s)
-    answering[static_cast<std::size_t>(s)] = ctx.link.transferSelection[static_cast<std::size_t>(s - 1)].load();
+    answering[static_cast<std::size_t>(s)] = ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)].load();
   const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
   if (rc != 0) return rc;
   const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
@@ -440,10 +438,10 @@ int Download(LoaderContext& ctx, const Options& o) {
   for (int s = 1; s <= 32; ++s) {
     if (!wanted[static_cast<std::size_t>(s)]) continue;
     if (!store.stationExists[s]) return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
-    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+    ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
   }
-  vrx::transfer::TransferEngine engine(ctx);
-  engine.StartTransfer(1);
+  vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
+  engine.StartTransfer(vrx::transfer::TransferMode::Download);
   return TransferResult(ctx, engine.WaitTransfer(), "download", wanted);
 }
 
@@ -479,7 +477,7 @@ int DiffFiles(LoaderContext& ctx, const Options& o) {
   auto& newSet = PrepareStore(ctx);
   const auto oldSet = OtherStore(ctx);
   if (!LoadSet(*oldSet, o.words[1]) || !LoadSet(newSet, o.words[2])) return kNotCompared;
-  return PrintDifferences(ctx, vrx::output::DiffParameterSets(*oldSet, newSet, *ctx.catalogue, &only));
+  return PrintDifferences(ctx, vrx::output::DiffParameterSets(*oldSet, newSet, ctx.catalogue, &only));
 }
 
 // diff FILE.dat: the modules (old) against the file (new).
@@ -504,23 +502,23 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
       continue;
     }
     compare[static_cast<std::size_t>(s)] = true;
-    ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
+    ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
     ++wanted;
   }
   if (wanted == 0) {
     std::cerr << "vrxctl: no station to compare: the file defines none of them\n";
     return kNotCompared;
   }
-  vrx::transfer::TransferEngine engine(ctx);
+  vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
   const int result = UploadSelected(ctx, engine);
-  complete = complete && result == 0 && ctx.link.transferError.lastError.load() == 0;
+  complete = complete && result == 0 && ctx.link.words.transferError.lastError.load() == 0;
   if (!complete && result != 0 && result != 1)
     std::cerr << "vrxctl: reading the modules failed: result " << result << ": "
               << vrx::link::LinkResultText(result) << "\n";
   for (int s = 1; s <= 32; ++s) {
     auto& flag = compare[static_cast<std::size_t>(s)];
     if (!flag) continue;
-    if (ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0) {
+    if (ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] == 0) {
       std::cerr << "vrxctl: station " << s << " was not read; it is not compared\n";
       flag = false;
       complete = false;
@@ -532,7 +530,7 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     std::copy(std::begin(from.versionCode), std::end(from.versionCode), std::begin(to.versionCode));
     to.versionValid = from.versionValid;
   }
-  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, *fileSet, *ctx.catalogue, &compare));
+  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, *fileSet, ctx.catalogue, &compare));
   return complete ? rc : kNotCompared;
 }
 
@@ -553,43 +551,27 @@ int main(int argc, char** argv) {
 
   auto ctx = std::make_unique<LoaderContext>();
   vrx::cli::ConsoleUserPort port(o.policy);
-  ctx->port = &port;
-  auto rt = vrx::platform::EnsureRuntimeDir();
-  if (rt.error) {
-    std::cerr << "vrxctl: " << rt.message << "\n";
-    return 1;
-  }
-  ctx->paths.runtimeDir = rt.path;
-  ctx->paths.binDir = vrx::platform::ExecutableDir();
-  ctx->paths.shareDir = vrx::shell::InstalledShareDir(ctx->paths.binDir);
+  ctx->SetUserPort(&port);
+  vrx::core::StartupRequest request;
+  request.workdir = o.workdir;
   std::error_code ec;
-  ctx->paths.workDir = vrx::shell::ChooseWorkingFolder(o.workdir, std::filesystem::current_path(ec).string());
-  auto wf = vrx::shell::PrepareWorkingFolder(ctx->paths.workDir, ctx->paths.shareDir);
-  if (wf.error) {
-    std::cerr << "vrxctl: " << wf.message << "\n";
-    return 1;
-  }
-  ctx->settingsStore = std::make_unique<vrx::platform::SettingsStore>(vrx::shell::kOrganisation,
-                                                                      vrx::shell::kAppName);
-  vrx::shell::LoadSettings(*ctx);
-  if (o.language) {
-    ctx->comSettings.language = *o.language;
-    ctx->languageFolder = vrx::catalogue::LanguageFolderName(*o.language);
-  }
+  request.currentDir = std::filesystem::current_path(ec).string();
+  request.language = o.language;
+  if (o.classification) request.classification = vrx::catalogue::ClassificationOf(*o.classification);
   // The tool reads the table of its folder itself and publishes nothing for
   // the program's copies.
-  vrx::catalogue::TextTable::Source texts;
-  texts.languageDir = ctx->LanguageDir();
-  texts.workDir = ctx->paths.workDir;
-  texts.publish = false;
-  ctx->textTable.LoadTextTable(texts);
-  port.SetCodePage(vrx::CodePageOfLanguage(ctx->comSettings.language));
+  request.publishTexts = false;
+  const vrx::core::StartupResult started = vrx::core::StartUp(*ctx, request);
+  if (started.error) {
+    std::cerr << "vrxctl: " << started.message << "\n";
+    return 1;
+  }
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() != 2) return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
-  ctx->onlineFlag = 1;  // every command talks to the modules
-  if (int e = vrx::link::OpenComHandle(*ctx)) {
+  ctx->link.onlineFlag = 1;  // every command talks to the modules
+  if (int e = vrx::link::OpenComHandle(ctx->link)) {
     std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";
     return 1;
   }

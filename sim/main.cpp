@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 #include "platform/clock.h"
 #include "sim/fault_injector.h"
 #include "sim/frame_assembler.h"
@@ -87,7 +87,7 @@ int Run(const SimOptions& opt) {
   std::error_code ec;
   const std::string binDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
   const std::string tables =
-      opt.tablesDir.empty() ? vrx::shell::InstalledShareDir(binDir) : opt.tablesDir;
+      opt.tablesDir.empty() ? vrx::core::InstalledShareDir(binDir) : opt.tablesDir;
   const std::string languageDir = FindLanguageDir(tables, opt.language);
   if (languageDir.empty()) {
     std::fprintf(stderr, "vrx-sim: no folder language%d under %s (see --tables)\n", opt.language,

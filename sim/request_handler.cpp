@@ -132,7 +132,7 @@ RequestHandler::RequestHandler(SimLine& line, HandlerOptions options, platform::
 }
 
 int RequestHandler::BusAddressOf(int station) const {
-  return link::BusAddress(options_.classification, station);
+  return link::BusAddress(catalogue::ClassificationOf(options_.classification), station);
 }
 
 void RequestHandler::Tick() {

@@ -128,7 +128,7 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
 
   catalogue_ = std::make_unique<cat::Catalogue>();
   catalogue_->SetLanguageDir(languageDir);
-  if (catalogue_->LoadForClassification(0, texts) == cat::kTableCannotOpen) {
+  if (catalogue_->LoadForClassification(cat::Classification::ControllerSystem, texts) == cat::kTableCannotOpen) {
     error = languageDir + ": the definition tables cannot be read";
     return false;
   }
@@ -154,7 +154,7 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
 
   // Factory defaults come from the loader's own rules: a store that holds
   // exactly the stations of one pass at a time.
-  auto store = std::make_unique<cat::StationStore>(catalogue_->versionTable);
+  auto store = std::make_unique<cat::StationStore>(*catalogue_);
   for (const StationSpec& spec : description.stations) {
     cat::StationRecord& rec = store->Record(spec.station);
     rec.SetModelCode(spec.modelCode);

@@ -1,5 +1,7 @@
 #include "loader/catalogue/definition_tables.h"
 
+#include "loader/catalogue/station_store.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +31,14 @@ const char* OutlineName(int kind) {
   }
 }
 
-const char* DefinitionName(int kind, int classification, int favoriteSubKind) {
+const char* DefinitionName(int kind, Classification classification, int favoriteSubKind) {
   switch (kind) {
     case sheet_kind::Favorites:
       switch (classification) {
-        case 1: return "AddComList.csv";
-        case 2: return "AddProfComList.csv";
-        case 3: return "AddEthComList.csv";
-        default: break;
+        case Classification::Com: return "AddComList.csv";
+        case Classification::ProfCom: return "AddProfComList.csv";
+        case Classification::EthCom: return "AddEthComList.csv";
+        case Classification::ControllerSystem: break;
       }
       if (favoriteSubKind == 1) return "AddEventList.csv";
       if (favoriteSubKind >= 2 && favoriteSubKind <= 4) return "AddAnalogList.csv";
@@ -365,13 +367,24 @@ int Catalogue::LoadSpecialParameters(const TextTable& texts, int kind) {
   return r;
 }
 
-int UsageListKind(int list, int classification) {
+int KindIndexOf(Classification classification, std::uint16_t kindLetter) {
+  if (IsCommunication(classification) || kindLetter > 0x7F) return 0;
+  // One list for both control kinds (A, B and any other letter), then one
+  // each for event, analog, analog input and analog output modules.
+  const int kind = ModuleKindOfLetter(static_cast<char>(kindLetter));
+  return kind >= kKindEvent && kind <= kKindAnalogOutput ? kind - 1 : 0;
+}
+
+int UsageListKind(int list, Classification classification) {
   switch (list) {
     case 0:
-      return classification == 1   ? sheet_kind::Com
-             : classification == 2 ? sheet_kind::ProfCom
-             : classification == 3 ? sheet_kind::EthCom
-                                   : sheet_kind::Control;
+      switch (classification) {
+        case Classification::Com: return sheet_kind::Com;
+        case Classification::ProfCom: return sheet_kind::ProfCom;
+        case Classification::EthCom: return sheet_kind::EthCom;
+        case Classification::ControllerSystem: break;
+      }
+      return sheet_kind::Control;
     case 1: return sheet_kind::Event;
     case 2: return sheet_kind::Analog;
     case 3: return sheet_kind::AnalogInput;
@@ -439,12 +452,12 @@ int Catalogue::LoadRelatedRows(int kind, int groupNo, RelatedRowSet& out) {
   return result;
 }
 
-int Catalogue::LoadForClassification(int cls, const TextTable& texts,
+int Catalogue::LoadForClassification(Classification cls, const TextTable& texts,
                                      const std::atomic<int>* cancel) {
   classification = cls;
   usageMaps.Clear();
   int result = kTableOk;
-  if (cls >= 1 && cls <= 3) {
+  if (IsCommunication(cls)) {
     const int kind = UsageListKind(0, cls);
     if (int r = LoadSpecialParameters(texts, kind); r != kTableOk) result = r;
     if (int r = BuildUsageMap(0, cancel); r != kTableOk) result = r;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/catalogue/classification.h"
 #include "loader/catalogue/para_def.h"
 #include "loader/catalogue/table_cache.h"
 
@@ -118,7 +119,7 @@ class Catalogue {
   // Inputs of the kind-0 file choice: the module classification and the
   // favorite's sub-kind (0 control, 1 event, 2..4 analog); and a chosen .fad
   // file in place of Favorite.csv (empty for the standard file).
-  int classification = 0;
+  Classification classification = Classification::ControllerSystem;
   int favoriteSubKind = 0;
   std::string favoriteFile;
 
@@ -150,7 +151,7 @@ class Catalogue {
   int LoadRelatedRows(int kind, int groupNo, RelatedRowSet& out);
   // The loading after the module classification is chosen: special
   // parameters and usage maps. Result of the last step that failed, else 0.
-  int LoadForClassification(int classification, const TextTable& texts,
+  int LoadForClassification(Classification classification, const TextTable& texts,
                             const std::atomic<int>* cancel = nullptr);
 
   // The file of a table (cached while unchanged).
@@ -168,7 +169,12 @@ class Catalogue {
   TableCache cache_;
 };
 
+// Usage list of a station (see UsageMaps): 0 in the communication
+// classifications, else by the module kind letter (E 1, V 2, N 3, T 4,
+// others 0).
+int KindIndexOf(Classification classification, std::uint16_t kindLetter);
+
 // The kind of the outline of usage list 0..4 for a classification.
-int UsageListKind(int list, int classification);
+int UsageListKind(int list, Classification classification);
 
 }  // namespace vrx::catalogue

@@ -37,43 +37,40 @@ int ModuleKindOfLetter(char letter) {
   }
 }
 
-StationStore::StationStore(const VersionTable& versions)
-    : versions_(versions),
+StationStore::StationStore(const Catalogue& catalogue)
+    : catalogue_(catalogue),
       records_(std::make_unique<std::array<StationRecord, kStations + 1>>()),
       unsupported_(std::make_unique<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>>()) {
   Reset();
 }
+
+Classification StationStore::classification() const { return catalogue_.classification; }
 
 void StationStore::Reset() {
   std::memset(records_->data(), 0, sizeof(StationRecord) * records_->size());
   for (auto& u : *unsupported_) u.fill(0);
   stationExists.fill(0);
   loopLists = LoopLists{};
-  sheetRows.clear();
-  relatedRows.clear();
-  sheetValues.assign(kSheetRowsMax, {});
-  sheetCellState.assign(kSheetRowsMax, {});
-  relatedValues.fill(0);
-  relatedState.fill(0);
 }
 
-int StationStore::ModuleKindOf(int stationIndex) const {
-  if (stationIndex < 0 || stationIndex >= kStations) return kKindNone;
-  std::uint16_t letter = Record(stationIndex + 1).modelCode[3];
+int StationStore::ModuleKindOf(int station) const {
+  if (!ValidStation(station)) return kKindNone;
+  std::uint16_t letter = Record(station).modelCode[3];
   return letter < 0x80 ? ModuleKindOfLetter(static_cast<char>(letter)) : kKindNone;
 }
 
-int StationStore::StationApplies(int stationIndex, int kind) const {
-  const int k = ModuleKindOf(stationIndex);
+int StationStore::StationApplies(int station, int kind, int favoriteSubKind) const {
+  const int k = ModuleKindOf(station);
+  const bool anyFavorite = favoriteSubKind >= 0 && favoriteSubKind <= 4;
   bool ok = false;
   switch (kind) {
     case 0:
-      if (classification == 1 || classification == 3)
-        ok = k == kKindCom;
-      else if (classification == 2)
-        ok = k == kKindCom || (favoriteSubKind >= 0 && favoriteSubKind <= 4);
-      else
-        ok = favoriteSubKind >= 0 && favoriteSubKind <= 4;
+      switch (classification()) {
+        case Classification::Com:
+        case Classification::EthCom: ok = k == kKindCom; break;
+        case Classification::ProfCom: ok = k == kKindCom || anyFavorite; break;
+        case Classification::ControllerSystem: ok = anyFavorite; break;
+      }
       break;
     case 1: ok = k == kKindA || k == kKindB; break;
     case 2: ok = k == kKindEvent; break;
@@ -99,67 +96,31 @@ int LoopListOfKind(int kind) {
   }
 }
 
-namespace {
-// The loop list of a sheet kind (and favorite sub-kind), or -1 when the
-// column number is the loop itself.
-int ListOf(int kind, int classification, int favoriteSubKind) {
-  if (kind == 0) {
-    if (classification != 0) return -1;
-    kind = favoriteSubKind + 1;
-  }
-  return LoopListOfKind(kind);
-}
-}  // namespace
-
-int StationStore::LoopOfColumn(int column) const {
-  if (column < 0) return -1;
-  const int list = ListOf(sheetKind, classification, favoriteSubKind);
-  if (list < 0) return column < kLoops ? column : -1;
-  if (list == LoopLists::kEvent) {
-    if (column >= loopLists.count[list]) return -1;
-    return loopLists.entries[list][column][0];
-  }
-  const int entry = column / 4;
-  if (entry >= loopLists.count[list]) return -1;
-  return loopLists.entries[list][entry][column % 4];
-}
-
-int StationStore::ColumnCount(int kind) const {
-  const int list = ListOf(kind, classification, favoriteSubKind);
-  if (list < 0) return kind >= 6 || kind == 0 ? 4 : 0;
-  return list == LoopLists::kEvent ? loopLists.count[list] : loopLists.count[list] * 4;
-}
-
-int StationStore::ColumnsLeft(int kind) const {
-  const int left = ColumnCount(kind) - firstVisibleColumn;
-  return left > 0 ? left : -1;
-}
-
-int StationStore::CheckVersion(int stationIndex, int reg) {
-  if (stationIndex < 0 || stationIndex >= kStations) return 0;
-  const std::string_view minimum = versions_.Of(reg);
-  const StationRecord& rec = Record(stationIndex + 1);
+int StationStore::CheckVersion(int station, int reg) {
+  if (!ValidStation(station)) return 0;
+  const std::string_view minimum = catalogue_.versionTable.Of(reg);
+  const StationRecord& rec = Record(station);
   char version[5] = {};
   for (int i = 0; i < 4; ++i)
     version[i] = rec.versionCode[i] < 0x100 ? static_cast<char>(rec.versionCode[i]) : '?';
   const std::string_view have(version, std::strlen(version));
   if (minimum.empty() || have.empty() || !(have < minimum)) return 0;
-  MarkUnsupported(stationIndex, reg, 1);
+  MarkUnsupported(station, reg, 1);
   return 1;
 }
 
 int StationStore::ReadValue(int station, int reg, std::uint16_t& out) {
   out = 0;
-  if (station < 1 || station > kStations) return 0;
-  if (CheckVersion(station - 1, reg)) return 1;
+  if (!ValidStation(station)) return 0;
+  if (CheckVersion(station, reg)) return 1;
   if (reg < kFirstInputRegister || reg >= kFirstInputRegister + kRegisterCount) return 0;
   out = Record(station).registerImage[reg - kFirstInputRegister];
   return (*unsupported_)[station][reg - kFirstInputRegister];
 }
 
 int StationStore::StoreValue(int station, int reg, std::uint16_t value) {
-  if (station < 1 || station > kStations) return 0;
-  if (CheckVersion(station - 1, reg)) return 0;
+  if (!ValidStation(station)) return 0;
+  if (CheckVersion(station, reg)) return 0;
   if (reg < kFirstInputRegister || reg >= kFirstInputRegister + kRegisterCount) return 0;
   Record(station).registerImage[reg - kFirstInputRegister] = value;
   return 0;
@@ -170,50 +131,50 @@ int StationStore::StoreValueMarked(int station, int reg, std::uint16_t value) {
   const int r = ReadValue(station, reg, current);
   if (current != value) {
     StoreValue(station, reg, value);
-    if (reg >= kFirstHoldingRegister) SetWriteMark(station - 1, reg);
+    if (reg >= kFirstHoldingRegister) SetWriteMark(station, reg);
   }
   return r;
 }
 
-void StationStore::SetWriteMark(int stationIndex, int reg, std::uint8_t mark) {
-  if (stationIndex < 0 || stationIndex >= kStations) return;
+void StationStore::SetWriteMark(int station, int reg, std::uint8_t mark) {
+  if (!ValidStation(station)) return;
   if (reg < kFirstHoldingRegister || reg >= kFirstHoldingRegister + kHoldingCount) return;
-  Record(stationIndex + 1).writeMarks[reg - kFirstHoldingRegister] = mark;
+  Record(station).writeMarks[reg - kFirstHoldingRegister] = mark;
 }
 
-std::uint8_t StationStore::GetWriteMark(int stationIndex, int reg) const {
-  if (stationIndex < 0 || stationIndex >= kStations) return 0;
+std::uint8_t StationStore::GetWriteMark(int station, int reg) const {
+  if (!ValidStation(station)) return 0;
   if (reg < kFirstHoldingRegister || reg >= kFirstHoldingRegister + kHoldingCount) return 0;
-  return Record(stationIndex + 1).writeMarks[reg - kFirstHoldingRegister];
+  return Record(station).writeMarks[reg - kFirstHoldingRegister];
 }
 
 void StationStore::ClearWriteMarks() {
   for (int s = 1; s <= kStations; ++s) std::memset(Record(s).writeMarks, 0, kHoldingCount);
 }
 
-void StationStore::MarkUnsupported(int stationIndex, int reg, int count) {
-  if (stationIndex < 0 || stationIndex >= kStations) return;
+void StationStore::MarkUnsupported(int station, int reg, int count) {
+  if (!ValidStation(station)) return;
   for (int r = reg; r < reg + count; ++r)
     if (r >= kFirstInputRegister && r < kFirstInputRegister + kRegisterCount)
-      (*unsupported_)[stationIndex + 1][r - kFirstInputRegister] = 1;
+      (*unsupported_)[station][r - kFirstInputRegister] = 1;
 }
 
-bool StationStore::IsUnsupported(int stationIndex, int reg) const {
-  if (stationIndex < 0 || stationIndex >= kStations) return false;
+bool StationStore::IsUnsupported(int station, int reg) const {
+  if (!ValidStation(station)) return false;
   if (reg < kFirstInputRegister || reg >= kFirstInputRegister + kRegisterCount) return false;
-  return (*unsupported_)[stationIndex + 1][reg - kFirstInputRegister] != 0;
+  return (*unsupported_)[station][reg - kFirstInputRegister] != 0;
 }
 
 void StationStore::ClearUnsupported() {
   for (auto& u : *unsupported_) u.fill(0);
 }
 
-void StationStore::RecheckUnsupported(int stationIndex, int reg, int count) {
-  if (stationIndex < 0 || stationIndex >= kStations) return;
+void StationStore::RecheckUnsupported(int station, int reg, int count) {
+  if (!ValidStation(station)) return;
   for (int r = reg; r < reg + count; ++r) {
     if (r < kFirstInputRegister || r >= kFirstInputRegister + kRegisterCount) continue;
-    (*unsupported_)[stationIndex + 1][r - kFirstInputRegister] = 0;
-    CheckVersion(stationIndex, r);
+    (*unsupported_)[station][r - kFirstInputRegister] = 0;
+    CheckVersion(station, r);
   }
 }
 
@@ -221,7 +182,7 @@ void StationStore::RebuildLoopLists() {
   loopLists = LoopLists{};
   for (int s = 1; s <= kStations; ++s) {
     if (!stationExists[s]) continue;
-    const int k = ModuleKindOf(s - 1);
+    const int k = ModuleKindOf(s);
     if (k == kKindNone) continue;
     int list = -1;
     if (s > 16)
@@ -241,61 +202,6 @@ void StationStore::RebuildLoopLists() {
   loopLists.totalLoops = 4 * (loopLists.count[LoopLists::kControl] + loopLists.count[LoopLists::kAnalog] +
                               loopLists.count[LoopLists::kAnalogInput] +
                               loopLists.count[LoopLists::kAnalogOutput]);
-}
-
-void StationStore::RefreshSheetCache() {
-  const int rows = std::min<int>(static_cast<int>(sheetRows.size()), kSheetRowsMax);
-  for (int r = 0; r < rows; ++r) {
-    const ParaDef& def = sheetRows[r];
-    for (int i = 0; i < kStations; ++i) {
-      bool earlierUnsupported = false;
-      for (int c = 0; c < kChannels; ++c) {
-        const int loop = 4 * i + c;
-        std::uint16_t& state = sheetCellState[r][loop];
-        const int reg = def.reg[c];
-        if (reg == 0 || !stationExists[i + 1]) {
-          state = kCellAbsent;
-          continue;
-        }
-        if (earlierUnsupported) {
-          state = kCellUnsupported;
-          continue;
-        }
-        std::uint16_t value = 0;
-        if (ReadValue(i + 1, reg, value) == 1) {
-          state = kCellUnsupported;
-          earlierUnsupported = true;
-        } else {
-          sheetValues[r][loop] = value;
-          state = kCellValid;
-        }
-      }
-    }
-  }
-}
-
-void StationStore::RefreshRelatedCache(int loop) {
-  if (loop < 0 || loop >= kLoops) return;
-  const int station = loop / 4 + 1, channel = loop % 4;
-  const int rows = std::min<int>(static_cast<int>(relatedRows.size()), kSheetRowsMax);
-  for (int r = 0; r < rows; ++r) {
-    const int reg = relatedRows[r].reg[channel];
-    if (reg == 0 || !stationExists[station]) {
-      relatedState[r] = kCellAbsent;
-      continue;
-    }
-    std::uint16_t value = 0;
-    if (ReadValue(station, reg, value) == 1) {
-      relatedState[r] = kCellUnsupported;
-    } else {
-      relatedValues[r] = value;
-      relatedState[r] = kCellValid;
-    }
-  }
-}
-
-void StationStore::ClearSheetCellState() {
-  for (auto& row : sheetCellState) row.fill(0);
 }
 
 bool FactoryDefault(const ParaDef& row, std::string_view modelCode, int reg, std::uint16_t& value) {

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/catalogue/classification.h"
 #include "loader/catalogue/para_def.h"
 
 namespace vrx::catalogue {
 
 class Catalogue;
-struct VersionTable;
 
 inline constexpr int kStations = 32;
 inline constexpr int kLoops = 128;
@@ -25,7 +25,6 @@ inline constexpr int kFirstInputRegister = 30000;
 inline constexpr int kFirstHoldingRegister = 40000;
 inline constexpr int kRegisterCount = 20000;   // 30000..49999
 inline constexpr int kHoldingCount = 10000;    // 40000..49999
-inline constexpr int kSheetRowsMax = 200;
 
 // One station as parameter files store it: the layout is a file format.
 struct StationRecord {
@@ -63,11 +62,6 @@ inline constexpr std::uint8_t kMarkChanged = 1;       // changed in the store (r
 inline constexpr std::uint8_t kMarkDiffersModule = 3; // differs from the module (blue)
 inline constexpr std::uint8_t kMarkDiffersDefault = 4;// differs from the factory default (green)
 
-// Cell states of the sheet caches.
-inline constexpr std::uint16_t kCellValid = 0;
-inline constexpr std::uint16_t kCellUnsupported = 1;  // painted "-"
-inline constexpr std::uint16_t kCellAbsent = 2;       // painted blank
-
 enum ModuleKind : int {
   kKindNone = -1,
   kKindA = 0,
@@ -91,9 +85,13 @@ struct LoopLists {
 // The loop list of sheet kinds 1..5 (LoopLists::kControl ..), -1 for the others.
 int LoopListOfKind(int kind);
 
+// Station numbers are 1..32 in every member that takes one; anything else
+// is no station (reads give 0, writes are ignored).
 class StationStore {
  public:
-  explicit StationStore(const VersionTable& versions);
+  // The store reads the classification and the minimum firmware versions
+  // from the catalogue it was made for; the catalogue outlives the store.
+  explicit StationStore(const Catalogue& catalogue);
 
   // Station records by station number 1..32 (0 is a spare).
   std::array<StationRecord, kStations + 1>& Records() { return *records_; }
@@ -101,49 +99,38 @@ class StationStore {
   const StationRecord& Record(int station) const { return (*records_)[station]; }
 
   std::array<std::uint8_t, kStations + 1> stationExists{};
-  int classification = 0;
-  int sheetKind = 1;
-  int favoriteSubKind = 0;
-  int firstVisibleColumn = 0;
   LoopLists loopLists;
 
-  std::vector<ParaDef> sheetRows;    // at most 200
-  std::vector<ParaDef> relatedRows;  // at most 200
-  // 200 rows x 128 loops.
-  std::vector<std::array<std::uint16_t, kLoops>> sheetValues;
-  std::vector<std::array<std::uint16_t, kLoops>> sheetCellState;
-  std::array<std::uint16_t, kSheetRowsMax> relatedValues{};
-  std::array<std::uint16_t, kSheetRowsMax> relatedState{};
+  // The classification of the catalogue (its one owner).
+  Classification classification() const;
 
-  int ModuleKindOf(int stationIndex) const;
-  int StationApplies(int stationIndex, int kind) const;
-  int LoopOfColumn(int column) const;
-  int ColumnCount(int kind) const;
-  int ColumnsLeft(int kind) const;
+  int ModuleKindOf(int station) const;
+  // 0 when the station's module belongs on a sheet of kind, else -1. The
+  // favorites (kind 0) take their sub-kind (0 control, 1 event, 2..4 analog).
+  int StationApplies(int station, int kind, int favoriteSubKind = 0) const;
 
-  int CheckVersion(int stationIndex, int reg);
+  int CheckVersion(int station, int reg);
   int ReadValue(int station, int reg, std::uint16_t& out);
   int StoreValue(int station, int reg, std::uint16_t value);
   int StoreValueMarked(int station, int reg, std::uint16_t value);
 
-  void SetWriteMark(int stationIndex, int reg, std::uint8_t mark = kMarkChanged);
-  std::uint8_t GetWriteMark(int stationIndex, int reg) const;
+  void SetWriteMark(int station, int reg, std::uint8_t mark = kMarkChanged);
+  std::uint8_t GetWriteMark(int station, int reg) const;
   void ClearWriteMarks();
-  void MarkUnsupported(int stationIndex, int reg, int count);
-  bool IsUnsupported(int stationIndex, int reg) const;
+  void MarkUnsupported(int station, int reg, int count);
+  bool IsUnsupported(int station, int reg) const;
   void ClearUnsupported();
-  void RecheckUnsupported(int stationIndex, int reg, int count);
+  void RecheckUnsupported(int station, int reg, int count);
 
   void RebuildLoopLists();
-  void RefreshSheetCache();
-  void RefreshRelatedCache(int loop);
-  void ClearSheetCellState();
 
-  // Clears everything (stations, marks, caches) as at start-up.
+  // Clears everything (stations, marks, loop lists) as at start-up.
   void Reset();
 
  private:
-  const VersionTable& versions_;
+  static bool ValidStation(int station) { return station >= 1 && station <= kStations; }
+
+  const Catalogue& catalogue_;
   std::unique_ptr<std::array<StationRecord, kStations + 1>> records_;
   // Station 1..32 (index 0 spare), register R at R - 30000.
   std::unique_ptr<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>> unsupported_;

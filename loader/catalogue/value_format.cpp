@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/user_port.h"
 
@@ -16,7 +17,7 @@ namespace vrx::catalogue {
 namespace {
 
 constexpr int kFirstLoop = 0;
-constexpr int kTextReadOnly = 115;
+constexpr int kTextReadOnly = text_id::kReadOnly;
 // Parsed numbers stop growing here: far beyond any 16-bit word, far inside
 // int64, so later arithmetic on them cannot overflow.
 constexpr std::int64_t kSaturation = 1'000'000'000'000'000'000;
@@ -284,13 +285,6 @@ std::string FormatValue(const ValueContext& ctx, int loop, std::uint16_t raw, co
   }
 }
 
-std::string FormatSheetCell(const ValueContext& ctx, int loop, int rowIndex) {
-  const auto& rows = ctx.store.sheetRows;
-  if (!ValidLoop(loop) || rowIndex < 0 || rowIndex >= static_cast<int>(rows.size()) ||
-      rowIndex >= static_cast<int>(ctx.store.sheetValues.size()))
-    return {};
-  return FormatValue(ctx, loop, ctx.store.sheetValues[rowIndex][loop], rows[rowIndex]);
-}
 
 // --- Parsing ---------------------------------------------------------------
 
@@ -460,11 +454,10 @@ int ExcludedIndex(const ParaDef& row, int channel, std::int64_t value) {
   return kNotExcluded;
 }
 
-bool ReadOnlyCell(const ValueContext& ctx, bool useRelated, int loop, int rowIndex) {
-  const auto& rows = useRelated ? ctx.store.relatedRows : ctx.store.sheetRows;
-  if (!ValidLoop(loop) || rowIndex < 0 || rowIndex >= static_cast<int>(rows.size())) return true;
+bool ReadOnlyRow(const ValueContext& ctx, int loop, const ParaDef& row) {
+  if (!ValidLoop(loop)) return true;
   const int ch = ChannelOf(loop);
-  const int reg = rows[rowIndex].reg[ch];
+  const int reg = row.reg[ch];
   if (reg >= 30001 && reg <= 39999) return true;
   const int high = ctx.special.Reg(SpecialRegs::RangeHigh, ch);
   const int low = ctx.special.Reg(SpecialRegs::RangeLow, ch);
@@ -477,17 +470,15 @@ bool ReadOnlyCell(const ValueContext& ctx, bool useRelated, int loop, int rowInd
   return false;
 }
 
-bool IsReadOnly(const ValueContext& ctx, bool useRelated, int loop, int rowIndex, const TextTable& texts,
-                platform::UserPort* port) {
-  if (!ReadOnlyCell(ctx, useRelated, loop, rowIndex)) return false;
+void TellReadOnly(const TextTable& texts, platform::UserPort* port) {
   if (port) port->Message(texts.GetText(kTextReadOnly), platform::Buttons::Ok, platform::Icon::Warning);
-  return true;
 }
 
-bool ChannelCarries(const ValueContext& ctx, int loop, int sheetKind, const ParaDef& row) {
+bool ChannelCarries(const ValueContext& ctx, int loop, int sheetKind, int favoriteSubKind,
+                    const ParaDef& row) {
   if (sheetKind == sheet_kind::Event) return true;
-  if (sheetKind == sheet_kind::Favorites && ctx.store.favoriteSubKind == 1) return true;
-  if (!ValidLoop(loop) || ctx.store.ModuleKindOf(loop / 4) != kKindB) return true;
+  if (sheetKind == sheet_kind::Favorites && favoriteSubKind == 1) return true;
+  if (!ValidLoop(loop) || ctx.store.ModuleKindOf(loop / 4 + 1) != kKindB) return true;
   const int ch = loop % 4;
   return ch < 2 || row.channelCount > ch;
 }

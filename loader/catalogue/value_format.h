@@ -61,9 +61,6 @@ std::string FormatReal(double x, int decimals);
 
 // The display text of a raw word of the row on the loop.
 std::string FormatValue(const ValueContext& ctx, int loop, std::uint16_t raw, const ParaDef& row);
-// FormatValue of the sheet cache: sheet row rowIndex, loop column. Empty for
-// a row or loop outside the sheet.
-std::string FormatSheetCell(const ValueContext& ctx, int loop, int rowIndex);
 
 // The part of an option text the sheet shows: up to the first ":", or,
 // without one, up to the first full-width colon (CP932 0x81 0x46, found on
@@ -151,21 +148,21 @@ inline constexpr int kNotExcluded = -1;
 // Position of value in channel's excluded list (channel 0..3), or kNotExcluded.
 int ExcludedIndex(const ParaDef& row, int channel, std::int64_t value);
 
-// True when the cell (sheet row rowIndex, or the related row with useRelated)
-// must not be edited on the loop: an input register, or the input range of a
-// sensor input (input type 20 or less), whose range the module fixes. A row
-// index outside the rows counts as read-only.
-bool ReadOnlyCell(const ValueContext& ctx, bool useRelated, int loop, int rowIndex);
-// ReadOnlyCell, telling the user (text 115, OK button) when it is read-only.
-// port may be null (no notice).
-bool IsReadOnly(const ValueContext& ctx, bool useRelated, int loop, int rowIndex,
-                const TextTable& texts, platform::UserPort* port);
+// True when the row must not be edited on the loop: an input register, or
+// the input range of a sensor input (input type 20 or less), whose range the
+// module fixes. A loop outside 0..127 counts as read-only.
+bool ReadOnlyRow(const ValueContext& ctx, int loop, const ParaDef& row);
+// Tells the user that a value is read-only (text 115, OK button); port may
+// be null (no notice).
+void TellReadOnly(const TextTable& texts, platform::UserPort* port);
 
 // Whether the loop's channel carries the row on a sheet of that kind: a B
 // module has two loops, so its channels 3 and 4 carry only rows whose
 // channelCount reaches them. Every other module, event sheets and channels 1
 // and 2 carry every row.
-bool ChannelCarries(const ValueContext& ctx, int loop, int sheetKind, const ParaDef& row);
+// favoriteSubKind is that of the favorites sheet (kind 0).
+bool ChannelCarries(const ValueContext& ctx, int loop, int sheetKind, int favoriteSubKind,
+                    const ParaDef& row);
 
 // The unit text of the channel (option of special parameter 203 for its
 // value 0..3); the first text when the register is unsupported, empty for a

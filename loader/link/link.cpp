@@ -11,64 +11,65 @@
 #include "loader/link/gateway.h"
 #include "loader/link/modbus_rtu.h"
 #include "loader/link/serial_port.h"
-#include "loader/shell/frame_lifecycle.h"
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "platform/runtime_dir.h"
 
 namespace vrx::link {
 
-int OpenComHandle(shell::LoaderContext& ctx) {
-  std::lock_guard lk(ctx.link.comHandleOpenMutex);
-  if (ctx.sync.comHandle.IsOpen()) return 0;
-  std::string dir = ctx.paths.runtimeDir;
+int OpenComHandle(Link& link) {
+  std::lock_guard lk(link.comHandleOpenMutex);
+  if (link.comHandle.IsOpen()) return 0;
+  std::string dir = link.Surroundings().paths.runtimeDir;
   if (dir.empty()) {
     auto found = platform::EnsureRuntimeDir();
     if (found.error) return found.error;
     dir = found.path;
   }
-  return ctx.sync.comHandle.Open(dir, shell::kComHandleName);
+  return link.comHandle.Open(dir, kComHandleName);
 }
 
-ComHandleGuard::ComHandleGuard(shell::LoaderContext& ctx) : ctx_(ctx) {
-  named_ = OpenComHandle(ctx_) == 0;
+ComHandleGuard::ComHandleGuard(Link& link) : link_(link) {
+  named_ = OpenComHandle(link_) == 0;
   if (named_)
-    ctx_.sync.comHandle.Lock();
+    link_.comHandle.Lock();
   else
-    ctx_.link.fallbackLock.lock();
+    link_.fallbackLock.lock();
 }
 
 ComHandleGuard::~ComHandleGuard() {
   if (named_)
-    ctx_.sync.comHandle.Unlock();
+    link_.comHandle.Unlock();
   else
-    ctx_.link.fallbackLock.unlock();
+    link_.fallbackLock.unlock();
 }
 
-int OpenLinkPort(shell::LoaderContext& ctx) {
-  if (ctx.link.portHandle) return 0;
-  const auto& s = ctx.comSettings;
-  ctx.link.portHandle =
-      OpenPort(ctx, s.comNo - 1, s.baudIndex, s.parityIndex, s.dataBitsIndex, s.stopBitsIndex);
-  if (ctx.link.portHandle) return 0;
-  if (ctx.port) {
-    std::string text = ctx.GetText(100);
-    if (!ctx.link.portError.empty()) text += "\n" + ctx.link.portError;
-    ctx.port->Message(text, platform::Buttons::Ok, platform::Icon::None);
+int OpenLinkPort(Link& link) {
+  if (link.portHandle) return 0;
+  const auto& s = link.Surroundings().settings;
+  link.portHandle =
+      OpenPort(link, s.comNo - 1, s.baudIndex, s.parityIndex, s.dataBitsIndex, s.stopBitsIndex);
+  if (link.portHandle) return 0;
+  if (platform::UserPort* port = link.Surroundings().port) {
+    std::string text = link.Surroundings().texts.GetText(text_id::kPortOpenFailed);
+    if (!link.portError.empty()) text += "\n" + link.portError;
+    port->Message(text, platform::Buttons::Ok, platform::Icon::None);
   }
   return kPortOpenFailed;
 }
 
-void RecordLinkResult(shell::LoaderContext& ctx, int code) {
-  const int state = ctx.link.transferState.load();
-  if (code == kLinkOk || (state != kTransferUploading && state != kTransferDownloading)) return;
+void RecordLinkResult(Link& link, int code) {
+  const TransferState state = link.words.transferState.load();
+  if (code == kLinkOk || (state != TransferState::Uploading && state != TransferState::Downloading))
+    return;
   if (code == kIllegalDataAddress || code == kIllegalDataValue) return;
-  ctx.link.transferError.runningError = code;
-  ctx.link.transferError.lastError = code;
+  link.words.transferError.runningError = code;
+  link.words.transferError.lastError = code;
 }
 
-void LogFailedAttempt(shell::LoaderContext& ctx, int status, int reg) {
-  if (ctx.comSettings.debugMode == 0) return;
-  const std::string path = ctx.DataDir() + "/TIMELOG.txt";
+void LogFailedAttempt(Link& link, int status, int reg) {
+  if (link.Surroundings().settings.debugMode == 0) return;
+  const std::string path = link.Surroundings().paths.DataDir() + "/TIMELOG.txt";
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   char line[64];
@@ -90,48 +91,50 @@ bool IsDefiniteRefusal(int result) {
 // The body shared by LinkRead and LinkWrite; transact runs one attempt on
 // the port given.
 template <typename Transact>
-int RunLinkCall(shell::LoaderContext& ctx, int firstRegister, Transact transact) {
-  ComHandleGuard guard(ctx);
+int RunLinkCall(Link& link, int firstRegister, Transact transact) {
+  ComHandleGuard guard(link);
   bool openedHere = false;
-  if (ctx.onlineFlag == 1 && !ctx.link.portHandle) {
-    const int rc = OpenLinkPort(ctx);
+  if (link.onlineFlag == 1 && !link.portHandle) {
+    const int rc = OpenLinkPort(link);
     if (rc != kLinkOk) {
-      RecordLinkResult(ctx, rc);
+      RecordLinkResult(link, rc);
       return rc;
     }
     openedHere = true;
   }
   int result = kLinkOk;
   for (int attempt = 0; attempt < kLinkAttempts; ++attempt) {
-    result = transact(ctx.link.portHandle.get());
+    result = transact(link.portHandle.get());
     if (result == kLinkOk) break;
-    LogFailedAttempt(ctx, result, firstRegister);
+    LogFailedAttempt(link, result, firstRegister);
     // The module understood the request and refused it: asking again gets
     // the same answer, and a retry lost on the line would turn the refusal
     // into a line error.
     if (IsDefiniteRefusal(result)) break;
   }
-  if (openedHere) ClosePort(ctx);
-  RecordLinkResult(ctx, result);
+  if (openedHere) ClosePort(link);
+  RecordLinkResult(link, result);
   return result;
 }
 
 }  // namespace
 
-int LinkRead(shell::LoaderContext& ctx, int station, int byteCount, std::span<std::uint16_t> values,
+int LinkRead(Link& link, int station, int byteCount, std::span<std::uint16_t> values,
              int firstRegister) {
-  return RunLinkCall(ctx, firstRegister, [&](platform::SerialDevice* handle) {
-    if (ctx.comSettings.commandMode != 0)
+  const auto& env = link.Surroundings();
+  return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
+    if (env.settings.commandMode != 0)
       return GatewayTransact(0, handle, station, byteCount, values, firstRegister);
-    return ReadRegisters(handle, *ctx.clock, ctx.classification, station, byteCount, values,
+    return ReadRegisters(handle, *env.clock, env.classification, station, byteCount, values,
                          firstRegister);
   });
 }
 
-int LinkWrite(shell::LoaderContext& ctx, int station, int byteCount,
+int LinkWrite(Link& link, int station, int byteCount,
               std::span<const std::uint16_t> values, int firstRegister) {
-  return RunLinkCall(ctx, firstRegister, [&](platform::SerialDevice* handle) {
-    if (ctx.comSettings.commandMode != 0) {
+  const auto& env = link.Surroundings();
+  return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
+    if (env.settings.commandMode != 0) {
       // The gateway reads the values it sends from a buffer of its own.
       std::array<std::uint16_t, kMaxWriteRegisters> copy{};
       const std::size_t count =
@@ -143,14 +146,14 @@ int LinkWrite(shell::LoaderContext& ctx, int station, int byteCount,
       return GatewayTransact(1, handle, station, byteCount, std::span(copy.data(), count),
                              firstRegister);
     }
-    return WriteRegisters(handle, *ctx.clock, ctx.classification, station, byteCount, values,
+    return WriteRegisters(handle, *env.clock, env.classification, station, byteCount, values,
                           firstRegister);
   });
 }
 
-int ReadOneRegister(shell::LoaderContext& ctx, int station, int reg, std::uint16_t& value) {
+int ReadOneRegister(Link& link, int station, int reg, std::uint16_t& value) {
   std::uint16_t read = 0;
-  const int rc = LinkRead(ctx, station, 2, std::span(&read, 1), reg);
+  const int rc = LinkRead(link, station, 2, std::span(&read, 1), reg);
   value = rc == kLinkOk ? read : kFailedValue;
   return rc;
 }

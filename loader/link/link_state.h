@@ -1,24 +1,20 @@
 #pragma once
-// The process-wide state of the device link: the open port and the words
-// that the transfers, the status line and the workers share.
+// The words that the transfers, the status line and the workers share with
+// the device link.
 #include <array>
 #include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <string>
-
-#include "platform/serial_device.h"
 
 namespace vrx::link {
 
 inline constexpr int kStationCount = 32;
 
-// TransferState values.
-inline constexpr int kTransferIdle = 0;
-inline constexpr int kTransferChecking = 1;
-inline constexpr int kTransferUploading = 2;
-inline constexpr int kTransferDownloading = 3;
+// TransferState.
+enum class TransferState : int {
+  Idle = 0,
+  Checking = 1,     // the model check before a transfer
+  Uploading = 2,
+  Downloading = 3,
+};
 
 // TransferError: the last recorded error of the running transfer, and the
 // error shown after it until it is cleared.
@@ -27,29 +23,13 @@ struct TransferError {
   std::atomic<int> lastError{0};
 };
 
-struct LinkState {
-  // PortHandle: the open port, or null (no port). Opened, used and closed
-  // only by a thread that holds "COM_HANDLE".
-  std::unique_ptr<platform::SerialDevice> portHandle;
-  // Why the last OpenPort failed (names the device), for the message and tools.
-  std::string portError;
-
-  std::atomic<int> transferState{kTransferIdle};                    // TransferState
+struct TransferWords {
+  std::atomic<TransferState> transferState{TransferState::Idle};   // TransferState
   TransferError transferError;                                      // TransferError
   std::atomic<int> currentStation{0};                               // CurrentStation, 0 = none
   std::array<std::atomic<int>, kStationCount> transferSelection{};  // TransferSelection
   std::atomic<int> cancelRequest{0};                                // CancelRequest
-  // TransferBusy is LoaderContext::transferBusy, which BusyCheck reads.
-
-  // Makes the device OpenPort opens; empty means the termios device. Tests
-  // hand out handles on a fake line here.
-  std::function<std::unique_ptr<platform::SerialDevice>()> makeDevice;
-
-  // Guards the first opening of "COM_HANDLE" by a link call.
-  std::mutex comHandleOpenMutex;
-  // Stands in for "COM_HANDLE" when no runtime folder can hold it, so the
-  // threads of this process are still serialised.
-  std::recursive_mutex fallbackLock;
+  std::atomic<int> transferBusy{0};                                 // TransferBusy: set while an upload or download runs
 };
 
 }  // namespace vrx::link

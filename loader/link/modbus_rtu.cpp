@@ -36,8 +36,8 @@ std::uint16_t Crc16(const std::uint8_t* bytes, std::size_t length) {
   return static_cast<std::uint16_t>(((crc & 0xFF) << 8) | (crc >> 8));
 }
 
-int BusAddress(int classification, int station) {
-  if (station == 1 && classification >= 1 && classification <= 3) return 128;
+int BusAddress(catalogue::Classification classification, int station) {
+  if (station == 1 && catalogue::IsCommunication(classification)) return 128;
   return station;
 }
 
@@ -135,7 +135,8 @@ int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx
 }
 }  // namespace
 
-int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
+int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock,
+                  catalogue::Classification classification,
                   int station, int byteCount, std::span<std::uint16_t> values, int firstRegister) {
   if (byteCount == 0) return kLinkOk;
   if (!CallIsSound(station, byteCount, values.size())) return kRequestInvalid;
@@ -166,7 +167,8 @@ int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int cl
   return kLinkOk;
 }
 
-int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
+int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
+                   catalogue::Classification classification,
                    int station, int byteCount, std::span<const std::uint16_t> values,
                    int firstRegister) {
   if (byteCount == 0) return kLinkOk;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "loader/catalogue/classification.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 
@@ -33,7 +34,7 @@ std::uint16_t Crc16(const std::uint8_t* bytes, std::size_t length);
 
 // BusAddress: the Modbus address of a station. In the communication
 // classifications (1, 2, 3) station 1 answers as 128.
-int BusAddress(int classification, int station);
+int BusAddress(catalogue::Classification classification, int station);
 
 // BuildReadRequest: function 4 for 30001..39999, 3 for 40001..49999.
 // Returns 8, or 0 (nothing built) for another register, a count outside
@@ -56,9 +57,11 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
 // values, 16 at a time. WriteRegisters writes them. Both return a link
 // result code (link_result.h); a failing request ends the transaction and
 // what was already done stays done. byteCount 0 is success without traffic.
-int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
+int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock,
+                  catalogue::Classification classification,
                   int station, int byteCount, std::span<std::uint16_t> values, int firstRegister);
-int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock, int classification,
+int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
+                   catalogue::Classification classification,
                    int station, int byteCount, std::span<const std::uint16_t> values,
                    int firstRegister);
 

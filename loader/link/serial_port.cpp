@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "loader/shell/loader_context.h"
+#include "loader/link/link.h"
 
 namespace vrx::link {
 
@@ -37,33 +37,29 @@ platform::StopBits StopBitsOf(int stopBitsIndex) {
   }
 }
 
-std::string PortDevicePath(const shell::LoaderContext& ctx, int comNo,
-                           const platform::SerialPortScan& scan) {
-  if (!ctx.portOverride.empty()) return ctx.portOverride;
+std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPortScan& scan) {
+  if (!link.portOverride.empty()) return link.portOverride;
   // The port name is "COM" and one digit.
   if (comNo < 1 || comNo > 9) return {};
-  if (ctx.settingsStore) {
-    auto configured = ctx.settingsStore->GetString(shell::kSettingsSection,
-                                                   "Com_device_" + std::to_string(comNo));
-    if (configured && !configured->empty()) return *configured;
-  }
+  const std::string& configured = link.Surroundings().settings.comDevice[comNo];
+  if (!configured.empty()) return configured;
   const auto ports = platform::ListSerialPorts(scan);
   if (static_cast<std::size_t>(comNo) <= ports.size()) return ports[comNo - 1];
   return "/dev/ttyS" + std::to_string(comNo - 1);
 }
 
-std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int portIndex,
+std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
                                                  int baudIndex, int parityIndex, int dataBitsIndex,
                                                  int stopBitsIndex) {
-  ctx.link.portError.clear();
-  const std::string path = PortDevicePath(ctx, portIndex + 1);
+  link.portError.clear();
+  const std::string path = PortDevicePath(link, portIndex + 1);
   if (path.empty()) {
-    ctx.link.portError = "COM" + std::to_string(portIndex + 1) + ": no such port";
+    link.portError = "COM" + std::to_string(portIndex + 1) + ": no such port";
     return nullptr;
   }
   const auto parity = ParityOf(parityIndex);
   if (!parity) {
-    ctx.link.portError =
+    link.portError =
         path + ": parity setting " + std::to_string(parityIndex) + " is not supported";
     return nullptr;
   }
@@ -74,14 +70,14 @@ std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int 
   settings.stopBits = StopBitsOf(stopBitsIndex);
 
   std::unique_ptr<platform::SerialDevice> device =
-      ctx.link.makeDevice ? ctx.link.makeDevice()
+      link.makeDevice ? link.makeDevice()
                           : std::make_unique<platform::TermiosSerialDevice>();
   if (!device) {
-    ctx.link.portError = path + ": no device";
+    link.portError = path + ": no device";
     return nullptr;
   }
   if (device->Open(path, settings) != 0) {
-    ctx.link.portError = device->LastError();
+    link.portError = device->LastError();
     return nullptr;
   }
   // A pty or an adapter without the line cannot raise DTR; it still works.
@@ -89,8 +85,8 @@ std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int 
   return device;
 }
 
-void ClosePort(shell::LoaderContext& ctx) {
-  auto& handle = ctx.link.portHandle;
+void ClosePort(Link& link) {
+  auto& handle = link.portHandle;
   if (!handle) return;
   handle->SetDtr(false);
   handle->Close();

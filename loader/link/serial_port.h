@@ -11,11 +11,9 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 
-namespace vrx::shell {
-struct LoaderContext;
-}
-
 namespace vrx::link {
+
+class Link;
 
 // Fixed port time-outs, milliseconds. A read of n bytes waits at most
 // n * 10 + 200 ms in all, so a one-byte read returns after 210 ms at most,
@@ -44,22 +42,21 @@ std::optional<platform::Parity> ParityOf(int parityIndex);
 int DataBitsOf(int dataBitsIndex);
 platform::StopBits StopBitsOf(int stopBitsIndex);
 
-// The device of COM number comNo: --port (ctx.portOverride) for this run;
+// The device of COM number comNo: --port (link.portOverride) for this run;
 // else the setting "Com_device_<n>" of section "VRX_Support"; else the n-th
 // port that ListSerialPorts finds; else /dev/ttyS<n-1>. A COM number outside
 // 1..9 has no device (empty) unless --port names one.
-std::string PortDevicePath(const shell::LoaderContext& ctx, int comNo,
-                           const platform::SerialPortScan& scan = {});
+std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPortScan& scan = {});
 
 // OpenPort: opens the device of port index (comNo - 1) exclusively with the
 // line settings and raises DTR (a device without DTR is kept all the same).
-// Returns null when the port cannot be opened; ctx.link.portError says why.
-std::unique_ptr<platform::SerialDevice> OpenPort(shell::LoaderContext& ctx, int portIndex,
+// Returns null when the port cannot be opened; link.portError says why.
+std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
                                                  int baudIndex, int parityIndex, int dataBitsIndex,
                                                  int stopBitsIndex);
 
 // ClosePort: drops DTR, closes PortHandle and leaves it null.
-void ClosePort(shell::LoaderContext& ctx);
+void ClosePort(Link& link);
 
 // ReadBytes: collects up to count bytes one read at a time; a position
 // that gets no byte in `tries` reads (1 ms apart) ends the reply. Returns

@@ -10,7 +10,6 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/value_format.h"
 #include "loader/output/parameter_list.h"
-#include "loader/transfer/transfer_engine.h"
 
 namespace vrx::output {
 
@@ -32,12 +31,12 @@ std::string ModelCodeText(const StationStore& s, int station) {
 
 // The sheet kind that shows the station (1..8), 0 when none does.
 int SheetKindOf(const StationStore& s, int station) {
-  if (s.classification >= 1 && s.classification <= 3) {
-    const int kind = ParameterListKind(s.classification, 0);
-    return s.StationApplies(station - 1, kind) == 0 ? kind : 0;
+  if (catalogue::IsCommunication(s.classification())) {
+    const int kind = ParameterListKind(s.classification(), 0);
+    return s.StationApplies(station, kind) == 0 ? kind : 0;
   }
   for (int kind = 1; kind <= 5; ++kind)
-    if (s.StationApplies(station - 1, kind) == 0) return kind;
+    if (s.StationApplies(station, kind) == 0) return kind;
   return 0;
 }
 
@@ -64,8 +63,8 @@ void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogu
           if (reg < catalogue::kFirstHoldingRegister + 1 || reg > 49999) continue;
           compared.insert(reg);
           const int loop = 4 * (station - 1) + ch;
-          if (!catalogue::ChannelCarries(newCtx, loop, kind, *row) &&
-              !catalogue::ChannelCarries(oldCtx, loop, kind, *row))
+          if (!catalogue::ChannelCarries(newCtx, loop, kind, 0, *row) &&
+              !catalogue::ChannelCarries(oldCtx, loop, kind, 0, *row))
             continue;
           std::uint16_t a = 0, b = 0;
           const int ra = oldSet.ReadValue(station, reg, a);
@@ -89,9 +88,9 @@ void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogu
   }
   // Everything else a download would send.
   const auto& maps = catalogue.usageMaps;
-  const int list = transfer::KindIndexOf(newSet.classification, newRec.modelCode[3]);
+  const int list = catalogue::KindIndexOf(newSet.classification(), newRec.modelCode[3]);
   const int base = catalogue::kFirstHoldingRegister;
-  for (int d = 0; d < transfer::kRangeSize; ++d) {
+  for (int d = 0; d < catalogue::kHoldingCount; ++d) {
     if (maps.holdingKind[list][d] == 0 || compared.count(base + d)) continue;
     const int index = base + d - catalogue::kFirstInputRegister;
     const std::uint16_t a = oldRec.registerImage[index], b = newRec.registerImage[index];

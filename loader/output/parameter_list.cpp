@@ -41,7 +41,7 @@ std::vector<Column> ColumnsOf(const StationStore& store, int kind) {
     }
   } else if (kind >= 6 && kind <= 8) {
     for (int s = 1; s <= catalogue::kStations; ++s) {
-      if (!store.stationExists[s] || store.StationApplies(s - 1, kind) != 0) continue;
+      if (!store.stationExists[s] || store.StationApplies(s, kind) != 0) continue;
       for (int c = 0; c < catalogue::kChannels; ++c) columns.push_back({s, c});
     }
   }
@@ -76,8 +76,8 @@ std::string UnitText(const catalogue::ValueContext& ctx, int loop, const ParaDef
   return std::string(row.Text(0));
 }
 
-int ParameterListKind(int classification, int chosenKind) {
-  if (classification >= 1 && classification <= 3) return classification + 5;
+int ParameterListKind(catalogue::Classification classification, int chosenKind) {
+  if (catalogue::IsCommunication(classification)) return catalogue::ToInt(classification) + 5;
   return chosenKind >= 1 && chosenKind <= 5 ? chosenKind : 0;
 }
 
@@ -144,7 +144,7 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
           continue;
         }
         std::string cell = ShownValue(store, ctx, col.station, col.channel, reg, *row);
-        if (cell != "-" && !catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
+        if (cell != "-" && !catalogue::ChannelCarries(ctx, col.Loop(), kind, 0, *row)) {
           cell = " ";
         } else if (cell != "-" && firstShown < 0) {
           firstShown = col.Loop();

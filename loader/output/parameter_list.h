@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "loader/catalogue/classification.h"
+
 namespace vrx::catalogue {
 class Catalogue;
 class StationStore;
@@ -21,7 +23,7 @@ inline constexpr std::size_t kListFieldMax = 128;
 // The kind of the list: 6, 7 or 8 in the Com, ProfCom and EthCom
 // classifications (whatever was chosen), else the chosen kind 1..5. 0 when
 // the chosen kind is none of 1..5 in the controller system (no list).
-int ParameterListKind(int classification, int chosenKind);
+int ParameterListKind(catalogue::Classification classification, int chosenKind);
 
 // The number of columns the print workbook is told about: 4 x stations + 4
 // for kinds 1, 3, 4, 5; event stations + 4 for kind 2; 8 for kinds 6..8;

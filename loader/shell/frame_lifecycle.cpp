@@ -1,22 +1,22 @@
 #include "loader/shell/frame_lifecycle.h"
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 
 namespace vrx::shell {
 
 int CreateSyncObjects(LoaderContext& ctx, SyncObjects& sync, const FrameHooks& hooks) {
   const std::string& dir = ctx.paths.runtimeDir;
-  if (int e = sync.comHandle.Open(dir, kComHandleName)) return e;
-  if (int e = sync.comHandle2.Open(dir, kComHandleName)) return e;
+  if (int e = link::OpenComHandle(ctx.link)) return e;
+  if (int e = sync.comHandle2.Open(dir, link::kComHandleName)) return e;
   if (hooks.createTrendBlocks) hooks.createTrendBlocks();
   // The critical section exists with the object; nothing to create.
-  if (int e = sync.mutexTrend.Open(dir, kMutexTrendName)) return e;
+  if (int e = sync.mutexTrend.Open(dir, core::kMutexTrendName)) return e;
   sync.created = true;
   return 0;
 }
 
 int WriteViewFlagFile(LoaderContext& ctx) {
-  return WriteViewFlags(ctx.LanguageDir() + "/" + kViewFlagFile, ctx.viewFlags);
+  return editing::WriteViewFlags(ctx.LanguageDir() + "/" + editing::kViewFlagFile, ctx.viewFlags);
 }
 
 bool HandleCloseRequest(LoaderContext& ctx, const FrameHooks& hooks,
@@ -50,7 +50,7 @@ void DestroyFrame(LoaderContext& ctx, SyncObjects& sync, const FrameHooks& hooks
   if (hooks.stopTrendSampling) hooks.stopTrendSampling();
   if (hooks.releaseTrendBlocks) hooks.releaseTrendBlocks();
   if (hooks.releaseNameTables) hooks.releaseNameTables();
-  sync.comHandle.Close();
+  ctx.link.comHandle.Close();
   sync.mutexTrend.Close();
   sync.comHandle2.Close();
   sync.created = false;

@@ -6,16 +6,19 @@
 #include <mutex>
 #include <string>
 
-#include "loader/shell/sync_objects.h"
+#include "loader/core/sync_objects.h"
 #include "platform/named_lock.h"
 #include "platform/window_registry.h"
 
+namespace vrx::core {
+struct LoaderContext;
+}
+
 namespace vrx::shell {
 
-struct LoaderContext;
+using core::LoaderContext;
+using core::SyncObjects;
 
-inline constexpr const char* kComHandleName = "COM_HANDLE";
-inline constexpr const char* kMutexTrendName = "MUTEX_TREND";
 inline constexpr const char* kTrendViewerTitle = "TrendDisplay - Trend";
 
 // Steps that belong to subsystems built later; each is optional.

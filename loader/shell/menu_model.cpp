@@ -1,5 +1,7 @@
 #include "loader/shell/menu_model.h"
 
+#include "loader/catalogue/text_ids.h"
+
 namespace vrx::shell {
 
 const std::vector<MenuPopup>& MainMenu() {
@@ -44,26 +46,26 @@ std::string PopupCaption(const catalogue::TextTable& texts, int position) {
 std::string ItemCaption(const catalogue::TextTable& texts, int command) {
   std::string caption;
   switch (command) {
-    case cmd::Setup: caption = texts.GetText(2); break;
-    case cmd::PrintSetup: caption = texts.GetText(3); break;
-    case cmd::Exit: caption = texts.GetText(4); break;
-    case cmd::ModuleStatus: caption = texts.GetText(8); break;
-    case cmd::PilcDisp: caption = texts.GetText(19); break;
-    case cmd::Utility: caption = texts.GetText(10); break;
-    case cmd::ParametersList: caption = texts.GetText(11); break;
-    case cmd::TrendDef: caption = texts.GetText(9) + "1(&1)"; break;
-    case cmd::Trend2: caption = texts.GetText(9) + "2(&2)"; break;
-    case cmd::Trend3: caption = texts.GetText(9) + "3(&3)"; break;
-    case cmd::UpLoad: caption = texts.GetText(13); break;
-    case cmd::DownLoad: caption = texts.GetText(14); break;
-    case cmd::OpenFile: caption = texts.GetText(15); break;
-    case cmd::SaveFile: caption = texts.GetText(16); break;
-    case cmd::FavoritesOpen: caption = texts.GetText(27); break;
-    case cmd::FavoritesSave: caption = texts.GetText(28); break;
-    case cmd::StationNoChange: caption = texts.GetText(29); break;
-    case cmd::CompareModule: caption = texts.GetText(54) + " " + texts.GetText(56); break;
-    case cmd::CompareInitial: caption = texts.GetText(54) + " " + texts.GetText(57); break;
-    case cmd::About: caption = texts.GetText(18); break;
+    case cmd::Setup: caption = texts.GetText(text_id::kMenuSetup); break;
+    case cmd::PrintSetup: caption = texts.GetText(text_id::kMenuPrintSetup); break;
+    case cmd::Exit: caption = texts.GetText(text_id::kMenuExit); break;
+    case cmd::ModuleStatus: caption = texts.GetText(text_id::kMenuModuleStatus); break;
+    case cmd::PilcDisp: caption = texts.GetText(text_id::kMenuPilcNames); break;
+    case cmd::Utility: caption = texts.GetText(text_id::kMenuUtility); break;
+    case cmd::ParametersList: caption = texts.GetText(text_id::kMenuParameterList); break;
+    case cmd::TrendDef: caption = texts.GetText(text_id::kMenuTrendDefinition) + "1(&1)"; break;
+    case cmd::Trend2: caption = texts.GetText(text_id::kMenuTrendDefinition) + "2(&2)"; break;
+    case cmd::Trend3: caption = texts.GetText(text_id::kMenuTrendDefinition) + "3(&3)"; break;
+    case cmd::UpLoad: caption = texts.GetText(text_id::kMenuUpLoad); break;
+    case cmd::DownLoad: caption = texts.GetText(text_id::kMenuDownLoad); break;
+    case cmd::OpenFile: caption = texts.GetText(text_id::kMenuOpenFile); break;
+    case cmd::SaveFile: caption = texts.GetText(text_id::kMenuSaveFile); break;
+    case cmd::FavoritesOpen: caption = texts.GetText(text_id::kMenuFavoritesOpen); break;
+    case cmd::FavoritesSave: caption = texts.GetText(text_id::kMenuFavoritesSave); break;
+    case cmd::StationNoChange: caption = texts.GetText(text_id::kMenuStationNoChange); break;
+    case cmd::CompareModule: caption = texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuModuleData); break;
+    case cmd::CompareInitial: caption = texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuInitialData); break;
+    case cmd::About: caption = texts.GetText(text_id::kMenuAbout); break;
     default: break;
   }
   // A table without any text (missing, or not in the CR LF format) leaves
@@ -91,9 +93,9 @@ int TrendCommand(int trend) {
   }
 }
 
-MenuState ComputeMenuState(int classification, const bool trendDialogOpen[3]) {
+MenuState ComputeMenuState(catalogue::Classification classification, const bool trendDialogOpen[3]) {
   MenuState s;
-  if (classification >= 1 && classification <= 3) s.disabled = CommandsGreyedForGateways();
+  if (catalogue::IsCommunication(classification)) s.disabled = CommandsGreyedForGateways();
   for (int t = 1; t <= 3; ++t)
     if (trendDialogOpen[t - 1]) s.disabled.insert(TrendCommand(t));
   return s;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_table.h"
 
 namespace vrx::shell {
@@ -61,7 +62,7 @@ const std::set<int>& CommandsGreyedForGateways();
 struct MenuState {
   std::set<int> disabled;
 };
-MenuState ComputeMenuState(int classification, const bool trendDialogOpen[3]);
+MenuState ComputeMenuState(catalogue::Classification classification, const bool trendDialogOpen[3]);
 
 // The trend command of trend number 1..3.
 int TrendCommand(int trend);

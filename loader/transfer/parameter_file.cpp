@@ -7,7 +7,8 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/core/loader_context.h"
 #include "platform/atomic_file.h"
 
 namespace vrx::transfer {
@@ -18,9 +19,9 @@ using catalogue::StationRecord;
 namespace {
 
 // Text 102: the file cannot be opened.
-constexpr int kTextFileFailed = 102;
+constexpr int kTextFileFailed = text_id::kFileFailed;
 // Text 118: save a backup first?
-constexpr int kTextBackupQuestion = 118;
+constexpr int kTextBackupQuestion = text_id::kBackupQuestion;
 
 // Remembers the process's current folder and sets it back when it ends, so
 // that relative paths stay valid whatever a file dialog did.
@@ -46,7 +47,7 @@ class CurrentFolderGuard {
   std::error_code error_;
 };
 
-void TellFailure(shell::LoaderContext& ctx) {
+void TellFailure(core::LoaderContext& ctx) {
   if (ctx.port)
     ctx.port->Message(ctx.GetText(kTextFileFailed), platform::Buttons::Ok, platform::Icon::Error);
 }
@@ -68,14 +69,13 @@ std::int64_t SaveResultOfErrno(int err) {
   }
 }
 
-std::int64_t SaveThroughDialog(shell::LoaderContext& ctx, bool& cancelled);
+std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled);
 
 }  // namespace
 
-ParameterFileKind ParameterFileKindOf(int classification) {
-  static const char* const kExtensions[] = {"dat", "da2", "da3", "da4"};
-  if (classification < 0 || classification > 3) classification = 0;
-  const std::string ext = kExtensions[classification];
+ParameterFileKind ParameterFileKindOf(catalogue::Classification classification) {
+  static const char* const kExtensions[catalogue::kClassificationCount] = {"dat", "da2", "da3", "da4"};
+  const std::string ext = kExtensions[catalogue::ToInt(classification)];
   return ParameterFileKind{ext, "*." + ext, platform::FileFilter{"data", "*." + ext}};
 }
 
@@ -102,29 +102,15 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
   return out;
 }
 
-catalogue::StationStore& StoreOf(shell::LoaderContext& ctx) {
-  if (!ctx.store) {
-    if (!ctx.catalogue) {
-      ctx.catalogue = std::make_unique<catalogue::Catalogue>();
-      if (!ctx.languageFolder.empty()) {
-        ctx.catalogue->SetLanguageDir(ctx.LanguageDir());
-        ctx.catalogue->LoadForClassification(ctx.classification, ctx.textTable);
-      }
-    }
-    ctx.store = std::make_unique<catalogue::StationStore>(ctx.catalogue->versionTable);
-    ctx.store->classification = ctx.classification;
-  }
-  return *ctx.store;
-}
 
-std::int64_t SaveParameterFile(shell::LoaderContext& ctx) {
+std::int64_t SaveParameterFile(core::LoaderContext& ctx) {
   bool cancelled = false;
   return SaveThroughDialog(ctx, cancelled);
 }
 
-std::int64_t LoadParameterFile(shell::LoaderContext& ctx) {
+std::int64_t LoadParameterFile(core::LoaderContext& ctx) {
   if (!ctx.port) return kFileCannotOpen;
-  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification);
+  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification());
   std::string path;
   {
     CurrentFolderGuard folder;
@@ -132,16 +118,16 @@ std::int64_t LoadParameterFile(shell::LoaderContext& ctx) {
     if (path.empty()) return kFileCannotOpen;
     path = folder.Resolve(path);
   }
-  const ParameterFileLoad r = LoadParameterFile(StoreOf(ctx), path);
+  const ParameterFileLoad r = LoadParameterFile(ctx.store, path);
   if (r.result < 0) TellFailure(ctx);
   return r.result;
 }
 
 namespace {
-std::int64_t SaveThroughDialog(shell::LoaderContext& ctx, bool& cancelled) {
+std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled) {
   cancelled = false;
   if (!ctx.port) return kFileCannotOpen;
-  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification);
+  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification());
   std::string path;
   {
     CurrentFolderGuard folder;
@@ -152,13 +138,13 @@ std::int64_t SaveThroughDialog(shell::LoaderContext& ctx, bool& cancelled) {
     }
     path = folder.Resolve(path);
   }
-  const ParameterFileSave r = WriteParameterFile(StoreOf(ctx), path);
+  const ParameterFileSave r = WriteParameterFile(ctx.store, path);
   if (r.result < 0) TellFailure(ctx);
   return r.result;
 }
 }  // namespace
 
-std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx) {
+std::int64_t RunOpenFileCommand(core::LoaderContext& ctx) {
   if (!ctx.port) return kFileCannotOpen;
   const platform::Answer a = ctx.port->Message(ctx.GetText(kTextBackupQuestion),
                                                platform::Buttons::OkCancel,
@@ -170,10 +156,10 @@ std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx) {
     if (saved < 0 && !cancelled) return saved;
   }
   const std::int64_t result = LoadParameterFile(ctx);
-  StoreOf(ctx).RebuildLoopLists();
+  ctx.store.RebuildLoopLists();
   return result;
 }
 
-std::int64_t RunSaveFileCommand(shell::LoaderContext& ctx) { return SaveParameterFile(ctx); }
+std::int64_t RunSaveFileCommand(core::LoaderContext& ctx) { return SaveParameterFile(ctx); }
 
 }  // namespace vrx::transfer

@@ -8,23 +8,23 @@
 #include <cstdint>
 #include <string>
 
+#include "loader/catalogue/classification.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "platform/user_port.h"
 
-namespace vrx::shell {
+namespace vrx::core {
 struct LoaderContext;
 }
 
 namespace vrx::transfer {
 
-// What the file dialogs offer for a module classification (0..3; anything
-// else is treated as 0).
+// What the file dialogs offer for a module classification.
 struct ParameterFileKind {
   std::string extension;    // "dat"
   std::string defaultName;  // "*.dat"
   platform::FileFilter filter;  // {"data", "*.dat"}
 };
-ParameterFileKind ParameterFileKindOf(int classification);
+ParameterFileKind ParameterFileKindOf(catalogue::Classification classification);
 
 // Copies stationExists (1..32) into each record's existsCopy and returns the
 // file image of stations 1..32.
@@ -45,28 +45,22 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
 // file cannot be created), -2 (write error). A failure (not a cancel) is told
 // to the user with text 102. The process's current folder is the same
 // afterwards whatever folder the user browsed to.
-std::int64_t SaveParameterFile(shell::LoaderContext& ctx);
+std::int64_t SaveParameterFile(core::LoaderContext& ctx);
 
 // The open dialog and the read into the store. Result: bytes read, -1
 // (cancelled, or the file cannot be opened), -2 (read error), -3 (not the
 // size of a parameter file). On any failure the store is left unchanged and,
 // except for a cancel, text 102 is shown.
-std::int64_t LoadParameterFile(shell::LoaderContext& ctx);
+std::int64_t LoadParameterFile(core::LoaderContext& ctx);
 
 // Menu 32779 "Open (File->PC)": asks text 118 (OK saves a backup first; a
 // cancelled backup continues, a failed one stops the command so that nothing
 // is replaced without the backup the user asked for), loads a file and
 // rebuilds the loop lists. Returns the load's result, or the backup's result
 // when a failed backup stopped the command. The caller refreshes the views.
-std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx);
+std::int64_t RunOpenFileCommand(core::LoaderContext& ctx);
 
 // Menu 32780 "Save (PC->File)".
-std::int64_t RunSaveFileCommand(shell::LoaderContext& ctx);
-
-// The context's store, made when the start-up flow has not made one yet;
-// a catalogue made with it reads the definition tables of the context's
-// classification from the language folder (tables that cannot be read
-// leave it empty: nothing is then transferred).
-catalogue::StationStore& StoreOf(shell::LoaderContext& ctx);
+std::int64_t RunSaveFileCommand(core::LoaderContext& ctx);
 
 }  // namespace vrx::transfer

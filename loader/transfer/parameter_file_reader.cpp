@@ -59,7 +59,6 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
     store.stationExists[s] = rec.existsCopy != 0 ? 1 : 0;
   }
   store.ClearWriteMarks();
-  store.ClearSheetCellState();
   store.ClearUnsupported();
   for (int s = 1; s <= kStations; ++s) store.Record(s).ForgetVersion();
   store.RebuildLoopLists();

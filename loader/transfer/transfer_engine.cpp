@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/station_io.h"
+#include "loader/link/station_io.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
 #include "loader/link/link_result.h"
 #include "loader/link/serial_port.h"
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 
 namespace vrx::transfer {
 
@@ -24,10 +25,6 @@ using platform::Buttons;
 using platform::Icon;
 
 namespace {
-
-bool ComClassification(int classification) {
-  return classification >= 1 && classification <= 3;
-}
 
 // A failure that leaves a station undone: anything but success and the
 // refusals a module gives for registers it does not keep (which are not
@@ -41,9 +38,9 @@ std::string StationTag(int shown) {
   return "(ST=" + std::to_string(shown) + ")";
 }
 
-Answer Tell(shell::LoaderContext& ctx, const std::string& text, Buttons buttons, Icon icon) {
-  if (!ctx.port) return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-  return ctx.port->Message(text, buttons, icon);
+Answer Tell(platform::UserPort* port, const std::string& text, Buttons buttons, Icon icon) {
+  if (!port) return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+  return port->Message(text, buttons, icon);
 }
 
 // "%2d" numbers joined by ",".
@@ -58,14 +55,14 @@ std::string StationList(const std::vector<int>& stations) {
   return out;
 }
 
-int SelectedCount(const shell::LoaderContext& ctx) {
+int SelectedCount(const link::TransferWords& words) {
   int n = 0;
-  for (const auto& s : ctx.link.transferSelection) n += s.load() != 0;
+  for (const auto& s : words.transferSelection) n += s.load() != 0;
   return n;
 }
 
-bool Selected(const shell::LoaderContext& ctx, int station) {
-  return ctx.link.transferSelection[station - 1].load() != 0;
+bool Selected(const link::TransferWords& words, int station) {
+  return words.transferSelection[station - 1].load() != 0;
 }
 
 // The special registers a download sends first, one group of 4 channel
@@ -77,8 +74,8 @@ constexpr int kPreparedRoles[] = {
     SpecialRegs::AlarmType1 + 2, SpecialRegs::AlarmType1 + 3, SpecialRegs::AlarmType1 + 4};
 constexpr int kPreparedGroupUnits = 20;
 
-void Deselect(shell::LoaderContext& ctx, int station) {
-  ctx.link.transferSelection[station - 1] = 0;
+void Deselect(link::TransferWords& words, int station) {
+  words.transferSelection[station - 1] = 0;
 }
 
 // The stations of the flags, as the reports list them: "\nST=" and the
@@ -95,27 +92,28 @@ std::string StationLists(const std::array<bool, link::kStationCount + 1>& flags)
 
 }  // namespace
 
-int KindIndexOf(int classification, std::uint16_t kindLetter) {
-  if (ComClassification(classification) || kindLetter > 0x7F) return 0;
-  // One list for both control kinds (A, B and any other letter), then one
-  // each for event, analog, analog input and analog output modules.
-  const int kind = catalogue::ModuleKindOfLetter(static_cast<char>(kindLetter));
-  return kind >= catalogue::kKindEvent && kind <= catalogue::kKindAnalogOutput ? kind - 1 : 0;
-}
 
-std::string TransferStatusText(const shell::LoaderContext& ctx) {
-  std::string text = ctx.onlineFlag == 1 ? "Online:" : "Offline:";
-  const int state = ctx.link.transferState.load();
-  if (state == link::kTransferChecking) text += " Connect Station";
-  if (state == link::kTransferUploading) text += " UpLoad ";
-  if (state == link::kTransferDownloading) text += " DownLoad ";
-  const bool error = state != link::kTransferIdle ? ctx.link.transferError.runningError.load() != 0
-                                                  : ctx.link.transferError.lastError.load() != 0;
-  if (error) text += " " + ctx.GetText(121);
+std::string TransferStatusText(const link::Link& link) {
+  using link::TransferState;
+  std::string text = link.onlineFlag == 1 ? "Online:" : "Offline:";
+  const TransferState state = link.words.transferState.load();
+  if (state == TransferState::Checking) text += " Connect Station";
+  if (state == TransferState::Uploading) text += " UpLoad ";
+  if (state == TransferState::Downloading) text += " DownLoad ";
+  const auto& error = link.words.transferError;
+  const bool failed = state != TransferState::Idle ? error.runningError.load() != 0
+                                                   : error.lastError.load() != 0;
+  if (failed) text += " " + link.Surroundings().texts.GetText(text_id::kTransferError);
   return text;
 }
 
-TransferEngine::TransferEngine(shell::LoaderContext& ctx) : ctx_(ctx) {}
+TransferEngine::TransferEngine(link::Link& link, catalogue::StationStore& store,
+                               catalogue::Catalogue& catalogue, core::Meter& meter)
+    : link_(link), store_(store), catalogue_(catalogue), meter_(meter) {}
+
+platform::UserPort* TransferEngine::Port() const { return link_.Surroundings().port; }
+
+std::string TransferEngine::Text(int n) const { return link_.Surroundings().texts.GetText(n); }
 
 TransferEngine::~TransferEngine() {
   StopThread(transferWorker_);
@@ -124,22 +122,22 @@ TransferEngine::~TransferEngine() {
 }
 
 void TransferEngine::Sleep(int ms) {
-  ctx_.clock->SleepMs(static_cast<std::uint32_t>(ms));
+  link_.Clock().SleepMs(static_cast<std::uint32_t>(ms));
 }
 
 bool TransferEngine::LineGone() const {
-  return ctx_.link.portHandle && ctx_.link.portHandle->LineGone();
+  return link_.portHandle && link_.portHandle->LineGone();
 }
 
 void TransferEngine::ShowStatus() {
-  if (ctx_.port) ctx_.port->StatusText(TransferStatusText(ctx_));
+  if (auto* port = Port()) port->StatusText(TransferStatusText(link_));
 }
 
 void TransferEngine::StopThread(Worker& worker) {
   if (!worker.thread.joinable()) return;
   // Cooperative: the worker ends at its next look at CancelRequest, at most
   // one link transaction later; nothing is killed.
-  if (!(worker.done && worker.done->load())) ctx_.link.cancelRequest = 1;
+  if (!(worker.done && worker.done->load())) link_.words.cancelRequest = 1;
   worker.thread.join();
   worker.done.reset();
 }
@@ -149,13 +147,13 @@ void TransferEngine::StartWorker(std::function<int()> body) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   transferWorker_.done = done;
   transferResult_ = -1;
-  transferWorker_.thread = std::thread([this, body = std::move(body), done] {
+  transferWorker_.thread = std::jthread([this, body = std::move(body), done] {
     transferResult_ = body();
     *done = true;
   });
 }
 
-void TransferEngine::StartTransfer(int mode) {
+void TransferEngine::StartTransfer(TransferMode mode) {
   StartWorker([this, mode] { return TransferThread(mode); });
 }
 
@@ -167,7 +165,7 @@ void TransferEngine::StartComparisonUpload() {
     errno = 0;
     [[maybe_unused]] const int refused =
         setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), getpriority(PRIO_PROCESS, 0) - 5);
-    const int result = TransferThread(kModeUpload);
+    const int result = TransferThread(TransferMode::Upload);
     comparisonResult_ = result;
     comparisonDone_ = true;
     return result;
@@ -196,10 +194,10 @@ bool TransferEngine::StartStationReread(int station) {
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   w.done = done;
-  w.thread = std::thread([this, station, done] {
+  w.thread = std::jthread([this, station, done] {
     // StationRereadWorker
-    ctx_.link.cancelRequest = 0;
-    TransferStation(kModeReread, station, RegisterSpace::Holding);
+    link_.words.cancelRequest = 0;
+    TransferStation(TransferMode::Reread, station, RegisterSpace::Holding);
     *done = true;
   });
   return true;
@@ -212,68 +210,70 @@ void TransferEngine::WaitStationReread(int station) {
   if (w.thread.joinable()) w.thread.join();
 }
 
-int TransferEngine::TransferThread(int mode) {
-  auto& store = *ctx_.store;
+int TransferEngine::TransferThread(TransferMode mode) {
+  auto& store = store_;
   // An online start that does not assume all stations reports what changed.
   std::array<std::uint8_t, link::kStationCount + 1> kept{};
   bool keep = false;
-  if (mode == kModeOnlineStart) {
+  if (mode == TransferMode::OnlineStart) {
     for (int s = 1; s <= link::kStationCount; ++s) keep = keep || store.stationExists[s] != 1;
     if (keep) kept = store.stationExists;
   }
-  ctx_.link.cancelRequest = 0;
+  link_.words.cancelRequest = 0;
   int result = -1;
   {
-    link::ComHandleGuard guard(ctx_);
-    if (!ctx_.link.portHandle) {
-      result = link::OpenLinkPort(ctx_);
+    link::ComHandleGuard guard(link_);
+    if (!link_.portHandle) {
+      result = link::OpenLinkPort(link_);
       if (result != 0) {
         onlineStartMarker = 0;
         return result;
       }
     }
-    if (mode == kModeOnlineStart) {
+    if (mode == TransferMode::OnlineStart) {
       StationScan();
-      if (ctx_.link.cancelRequest.load() != 0) {
-        Tell(ctx_, ctx_.GetText(120), Buttons::Ok, Icon::Information);
+      if (link_.words.cancelRequest.load() != 0) {
+        Tell(Port(), Text(text_id::kScanCancelled), Buttons::Ok, Icon::Information);
       } else {
-        result = RunTransfer(kModeOnlineStart, !keep);
+        result = RunTransfer(TransferMode::OnlineStart, !keep);
       }
     } else {
       result = RunTransfer(mode, false);
     }
-    if (ctx_.port) ctx_.port->RefreshTree();
-    store.ClearSheetCellState();
+    if (auto* port = Port()) port->RefreshTree();
     store.RebuildLoopLists();
-    if (ctx_.port) ctx_.port->RefreshTree();
-    if (ctx_.link.portHandle) link::ClosePort(ctx_);
+    if (auto* port = Port()) {
+      port->RefreshTree();
+      port->RefreshSheet();
+    }
+    if (link_.portHandle) link::ClosePort(link_);
   }
   if (keep) {
     std::string list;
     for (int s = 1; s <= link::kStationCount; ++s)
       if (kept[s] != store.stationExists[s]) list += std::to_string(s) + ",";
-    if (!list.empty()) Tell(ctx_, ctx_.GetText(124) + "=" + list, Buttons::Ok, Icon::Information);
+    if (!list.empty()) Tell(Port(), Text(text_id::kDefinedStationsChanged) + "=" + list, Buttons::Ok, Icon::Information);
   }
   onlineStartMarker = 0;
   return result;
 }
 
-void TransferEngine::ComputeTransferWeight(int mode) {
+void TransferEngine::ComputeTransferWeight(TransferMode mode) {
   // The meter units of the selected stations on average, so that the block
   // transfer fills the meter as it ends: the registers the usage maps of
   // each station's kind name (holding, and input when reading), plus the
   // 12 groups of 20 a download prepares on a control position.
-  const auto& maps = ctx_.catalogue->usageMaps;
-  const bool writing = mode == kModeDownload;
+  const auto& maps = catalogue_.usageMaps;
+  const bool writing = mode == TransferMode::Download;
   long total = 0;
   int stations = 0;
   for (int s = 1; s <= link::kStationCount; ++s) {
-    if (!Selected(ctx_, s)) continue;
-    const int kind = KindIndexOf(ctx_.classification, ctx_.store->Record(s).modelCode[3]);
+    if (!Selected(link_.words, s)) continue;
+    const int kind = catalogue::KindIndexOf(store_.classification(), store_.Record(s).modelCode[3]);
     long units = 0;
     for (int d = 0; d < kRangeSize; ++d)
       units += (maps.holdingKind[kind][d] != 0) + (!writing && maps.inputUsed[kind][d] != 0);
-    if (writing && s <= 16 && !ComClassification(ctx_.classification))
+    if (writing && s <= 16 && !catalogue::IsCommunication(store_.classification()))
       units += static_cast<long>(std::size(kPreparedRoles)) * kPreparedGroupUnits;
     total += units;
     ++stations;
@@ -282,47 +282,49 @@ void TransferEngine::ComputeTransferWeight(int mode) {
       stations > 0 ? std::max(1, static_cast<int>((total + stations - 1) / stations)) : 1;
 }
 
-int TransferEngine::RunTransfer(int mode, bool assumedAll) {
-  if (mode == kModeOnlineStart) Sleep(300);
+int TransferEngine::RunTransfer(TransferMode mode, bool assumedAll) {
+  if (mode == TransferMode::OnlineStart) Sleep(300);
   int result = -1;
-  if (mode == kModeUpload) {
-    if (Tell(ctx_, ctx_.GetText(118), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
+  if (mode == TransferMode::Upload) {
+    if (Tell(Port(), Text(text_id::kBackupQuestion), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
         saveParameterFile)
       saveParameterFile();
-    result = TransferAll(kModeUpload);
+    result = TransferAll(TransferMode::Upload);
   } else {
     result = TransferAll(mode, assumedAll);
   }
-  shell::MeterAdvance(ctx_, transferWeight_);
-  shell::MeterReset(ctx_, 0);
+  meter_.Advance(transferWeight_);
+  meter_.Reset(0);
   return result;
 }
 
 int TransferEngine::ReadStationIdentity(int station, std::span<std::uint16_t, kModelCells> out) {
   Sleep(10);
-  const int reg = ctx_.catalogue->specialRegs.Reg(SpecialRegs::ModelCodeRegister, 0);
-  const int r = link::LinkRead(ctx_, station, 2 * kModelCells, out, reg);
+  const int reg = catalogue_.specialRegs.Reg(SpecialRegs::ModelCodeRegister, 0);
+  const int r = link::LinkRead(link_, station, 2 * kModelCells, out, reg);
   if (r != link::kLinkOk) {
     std::fill(out.begin(), out.end(), std::uint16_t{0});
     return r;
   }
   std::uint16_t version[4] = {};
-  return catalogue::ReadVersion(ctx_, *ctx_.store, station, version);
+  return link::ReadVersion(link_, store_, station, version);
 }
 
-int TransferEngine::TransferAll(int mode, bool assumedAll) {
-  auto& store = *ctx_.store;
-  auto& link = ctx_.link;
-  const int effective = mode == kModeDownload ? 1 : 0;
-  const bool com = ComClassification(ctx_.classification);
+int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
+  auto& store = store_;
+  auto& link = link_.words;
+  // An online start moves data as an upload does.
+  const TransferMode effective =
+      mode == TransferMode::Download ? TransferMode::Download : TransferMode::Upload;
+  const bool com = catalogue::IsCommunication(store_.classification());
 
-  ctx_.transferBusy = 1;
+  link_.words.transferBusy = 1;
   link.transferError.runningError = 0;
   link.transferError.lastError = 0;
   int result = -1;
-  link.transferState = link::kTransferChecking;
+  link.transferState = link::TransferState::Checking;
   ShowStatus();
-  shell::MeterReset(ctx_, 64);
+  meter_.Reset(64);
 
   // A line that goes away ends the traffic; the stations it leaves undone
   // are reported once at the end instead of one "no answer" box each.
@@ -330,16 +332,16 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
   auto lineGoneFor = [&](int s) {
     if (!LineGone()) return false;
     incomplete_[s] = true;
-    Deselect(ctx_, s);
+    Deselect(link_.words, s);
     return true;
   };
 
   // Model check.
-  if (mode == kModeUpload || mode == kModeDownload) {
+  if (mode == TransferMode::Upload || mode == TransferMode::Download) {
     for (int s = 1; s <= link::kStationCount; ++s) {
-      shell::MeterAdvance(ctx_, 1);
-      if (!Selected(ctx_, s)) {
-        shell::MeterAdvance(ctx_, 2 * s);
+      meter_.Advance(1);
+      if (!Selected(link_.words, s)) {
+        meter_.Advance(2 * s);
         continue;
       }
       if (lineGoneFor(s)) continue;
@@ -348,8 +350,8 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
       result = ReadStationIdentity(s, read);
       if (lineGoneFor(s)) continue;
       if (result != link::kLinkOk) {
-        Tell(ctx_, ctx_.GetText(114) + StationTag(shown), Buttons::Ok, Icon::Warning);
-        Deselect(ctx_, s);
+        Tell(Port(), Text(text_id::kNoResponse) + StationTag(shown), Buttons::Ok, Icon::Warning);
+        Deselect(link_.words, s);
         continue;
       }
       const auto& stored = store.Record(s).modelCode;
@@ -361,75 +363,75 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
       }
       const unsigned fatalMask = com && s == 1 ? 0x1Fu : 0x0Fu;
       if (mismatch & fatalMask) {
-        Tell(ctx_, ctx_.GetText(storedEmpty ? 192 : 111) + StationTag(shown), Buttons::Ok,
+        Tell(Port(), Text(storedEmpty ? text_id::kStationNotDefined : text_id::kModelMismatch) + StationTag(shown), Buttons::Ok,
              Icon::Warning);
-        Deselect(ctx_, s);
-      } else if (ctx_.classification == 0 && stored[3] != 'E' && (mismatch & 0x70u)) {
+        Deselect(link_.words, s);
+      } else if (store_.classification() == catalogue::Classification::ControllerSystem && stored[3] != 'E' && (mismatch & 0x70u)) {
         std::string text;
         for (int bit = 4; bit <= 6; ++bit)
-          if (mismatch & (1u << bit)) text += ctx_.GetText(172 + bit) + StationTag(s) + "\n";
-        text += ctx_.GetText(179);
-        if (Tell(ctx_, text, Buttons::YesNo, Icon::Warning) != Answer::Yes) Deselect(ctx_, s);
+          if (mismatch & (1u << bit)) text += Text(text_id::kModelPositionDiffers + bit) + StationTag(s) + "\n";
+        text += Text(text_id::kModelDiffersQuestion);
+        if (Tell(Port(), text, Buttons::YesNo, Icon::Warning) != Answer::Yes) Deselect(link_.words, s);
       }
-      shell::MeterAdvance(ctx_, 1);
+      meter_.Advance(1);
     }
   }
 
   // Identity refresh.
-  shell::MeterReset(ctx_, 64);
+  meter_.Reset(64);
   bool stationFailed = false;
   std::array<bool, link::kStationCount + 1> answered{};
-  if (effective == 0) {
+  if (effective == TransferMode::Upload) {
     for (int s = 1; s <= link::kStationCount; ++s) {
-      if (!Selected(ctx_, s)) continue;
+      if (!Selected(link_.words, s)) continue;
       if (lineGoneFor(s)) continue;
-      shell::MeterAdvance(ctx_, 1);
+      meter_.Advance(1);
       std::array<std::uint16_t, kModelCells> read{};
       result = ReadStationIdentity(s, read);
       if (lineGoneFor(s)) continue;
       std::copy(read.begin(), read.end(), store.Record(s).modelCode);
       if (result == link::kLinkOk) {
         if (store.stationExists[s] == 1) answered[s] = true;
-        shell::MeterAdvance(ctx_, 1);
+        meter_.Advance(1);
       } else {
-        Tell(ctx_, ctx_.GetText(114) + StationTag(s), Buttons::Ok, Icon::Warning);
+        Tell(Port(), Text(text_id::kNoResponse) + StationTag(s), Buttons::Ok, Icon::Warning);
         stationFailed = true;
-        Deselect(ctx_, s);
+        Deselect(link_.words, s);
       }
     }
   }
-  if (mode == kModeOnlineStart && assumedAll)
+  if (mode == TransferMode::OnlineStart && assumedAll)
     for (int s = 1; s <= link::kStationCount; ++s) store.stationExists[s] = answered[s] ? 1 : 0;
 
   // Block transfer.
   link.transferError.runningError = 0;
   link.transferError.lastError = 0;
-  link.transferState = effective == 0 ? link::kTransferUploading : link::kTransferDownloading;
+  link.transferState = effective == TransferMode::Upload ? link::TransferState::Uploading : link::TransferState::Downloading;
   ShowStatus();
   // The weight, from the stations the checks left selected.
   ComputeTransferWeight(mode);
-  if (const int n = SelectedCount(ctx_); n > 0) shell::MeterReset(ctx_, n * transferWeight_);
+  if (const int n = SelectedCount(link_.words); n > 0) meter_.Reset(n * transferWeight_);
   store.ClearUnsupported();
-  if (effective == 1)
+  if (effective == TransferMode::Download)
     DownloadPrepare();
   else
     store.RebuildLoopLists();
   stationsStarted_ = -1;
   for (int s = 1; s <= link::kStationCount; ++s) {
-    if (!Selected(ctx_, s)) continue;
+    if (!Selected(link_.words, s)) continue;
     ++stationsStarted_;
     Sleep(10);
     TransferStation(effective, s, RegisterSpace::Holding);
     Sleep(10);
-    if (effective == 0) TransferStation(0, s, RegisterSpace::Input);
+    if (effective == TransferMode::Upload) TransferStation(TransferMode::Upload, s, RegisterSpace::Input);
   }
-  link.transferState = link::kTransferIdle;
-  shell::MeterReset(ctx_, 0);
+  link.transferState = link::TransferState::Idle;
+  meter_.Reset(0);
 
-  if (effective == 0) {
+  if (effective == TransferMode::Upload) {
     if (stationFailed) {
       const std::string lists = StationLists(answered);
-      Tell(ctx_, lists.empty() ? ctx_.GetText(193) : ctx_.GetText(134) + lists, Buttons::Ok,
+      Tell(Port(), lists.empty() ? Text(text_id::kNoStationResponded) : Text(text_id::kSomeStationsSilent) + lists, Buttons::Ok,
            Icon::Information);
       result = 1;
     }
@@ -448,64 +450,63 @@ int TransferEngine::TransferAll(int mode, bool assumedAll) {
     if (link.transferError.lastError.load() == 0) link.transferError.lastError = link::kPortNotOpen;
     result = link.transferError.lastError.load();
   }
-  if (gone || effective == 1) {
+  if (gone || effective == TransferMode::Download) {
     const std::string lists = StationLists(incomplete_);
     if (!lists.empty()) {
-      std::string text = ctx_.GetText(194) + lists;
-      if (gone) text += "\n" + ctx_.link.portHandle->LastError();
-      Tell(ctx_, text, Buttons::Ok, Icon::Warning);
+      std::string text = Text(text_id::kTransferIncomplete) + lists;
+      if (gone) text += "\n" + link_.portHandle->LastError();
+      Tell(Port(), text, Buttons::Ok, Icon::Warning);
       if (result == 0)
         result = link.transferError.lastError.load() != 0 ? link.transferError.lastError.load() : 1;
     }
   }
-  ctx_.transferBusy = 0;
-  link.transferState = link::kTransferIdle;
+  link_.words.transferBusy = 0;
+  link.transferState = link::TransferState::Idle;
   ShowStatus();
   return result;
 }
 
 void TransferEngine::DownloadPrepare() {
-  if (ComClassification(ctx_.classification)) return;
-  auto& store = *ctx_.store;
-  const auto& special = ctx_.catalogue->specialRegs;
+  if (catalogue::IsCommunication(store_.classification())) return;
+  auto& store = store_;
+  const auto& special = catalogue_.specialRegs;
   for (int s = 1; s <= link::kStationCount; ++s) {
-    if (!Selected(ctx_, s)) continue;
+    if (!Selected(link_.words, s)) continue;
     const std::uint16_t one = 1;
-    const int r = link::LinkWrite(ctx_, s, 2, std::span(&one, 1), kPrepareRegister);
-    link::RecordLinkResult(ctx_, r);
+    const int r = link::LinkWrite(link_, s, 2, std::span(&one, 1), kPrepareRegister);
+    link::RecordLinkResult(link_, r);
     if (Failed(r)) incomplete_[s] = true;
   }
   for (int s = 1; s <= 16; ++s) {
-    if (!Selected(ctx_, s)) continue;
+    if (!Selected(link_.words, s)) continue;
     for (int role : kPreparedRoles) {
       for (int ch = 0; ch < 4; ++ch) {
         const int reg = special.Reg(role, ch);
         if (reg == 0) continue;  // the tables name no register for this role
         std::uint16_t value = 0;
         store.ReadValue(s, reg, value);
-        if (store.CheckVersion(s - 1, reg) == 1) {
-          store.MarkUnsupported(s - 1, reg, 1);
+        if (store.CheckVersion(s, reg) == 1) {
+          store.MarkUnsupported(s, reg, 1);
           continue;
         }
-        const int r = link::LinkWrite(ctx_, s, 2, std::span(&value, 1), reg);
+        const int r = link::LinkWrite(link_, s, 2, std::span(&value, 1), reg);
         if (r == link::kLinkOk)
-          store.RecheckUnsupported(s - 1, reg, 1);
+          store.RecheckUnsupported(s, reg, 1);
         else
-          store.MarkUnsupported(s - 1, reg, 1);
+          store.MarkUnsupported(s, reg, 1);
         if (Failed(r)) incomplete_[s] = true;
       }
-      shell::MeterAdvance(ctx_, kPreparedGroupUnits);
+      meter_.Advance(kPreparedGroupUnits);
     }
   }
 }
 
-int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) {
+int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpace space) {
   if (station < 1 || station > link::kStationCount) return -1;
-  auto& store = *ctx_.store;
-  const auto& special = ctx_.catalogue->specialRegs;
-  const auto& maps = ctx_.catalogue->usageMaps;
-  const int index = station - 1;
-  const bool writing = mode == kModeDownload;
+  auto& store = store_;
+  const auto& special = catalogue_.specialRegs;
+  const auto& maps = catalogue_.usageMaps;
+  const bool writing = mode == TransferMode::Download;
 
   // Setpoints of alarms whose type has none are not sent.
   std::vector<int> excluded;
@@ -519,28 +520,28 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
       }
     }
 
-  ctx_.link.currentStation = ComClassification(ctx_.classification) && station == 1 ? 128 : station;
+  link_.words.currentStation = catalogue::IsCommunication(store_.classification()) && station == 1 ? 128 : station;
   const bool holding = space == RegisterSpace::Holding;
   const int base = holding ? catalogue::kFirstHoldingRegister : catalogue::kFirstInputRegister;
   std::uint16_t* image =
       store.Record(station).registerImage + (base - catalogue::kFirstInputRegister);
-  const int kind = KindIndexOf(ctx_.classification, store.Record(station).modelCode[3]);
+  const int kind = catalogue::KindIndexOf(store_.classification(), store.Record(station).modelCode[3]);
   const auto& map = holding ? maps.holdingKind[kind] : maps.inputUsed[kind];
   const bool checkExcluded = writing && kind == 0 && !excluded.empty();
   auto isExcluded = [&](int reg) {
     return checkExcluded && std::find(excluded.begin(), excluded.end(), reg) != excluded.end();
   };
 
-  if (mode == kModeUpload || mode == kModeDownload) store.MarkUnsupported(index, base, kRangeSize);
+  if (mode == TransferMode::Upload || mode == TransferMode::Download) store.MarkUnsupported(station, base, kRangeSize);
 
   int result = -1;
   int d = 0;
   // A re-read takes "COM_HANDLE" per transaction only, so it leaves the
   // port alone between them.
-  const bool transfer = mode != kModeReread;
-  while (ctx_.link.cancelRequest.load() == 0 && !(transfer && LineGone()) && d < kRangeSize) {
+  const bool transfer = mode != TransferMode::Reread;
+  while (link_.words.cancelRequest.load() == 0 && !(transfer && LineGone()) && d < kRangeSize) {
     if (map[d] != 0 && isExcluded(base + d)) {
-      store.RecheckUnsupported(index, base + d, 1);
+      store.RecheckUnsupported(station, base + d, 1);
       ++d;
       continue;
     }
@@ -553,56 +554,56 @@ int TransferEngine::TransferStation(int mode, int station, RegisterSpace space) 
       continue;
     }
     int cut = 0;
-    while (cut < run && store.CheckVersion(index, base + d + cut) == 0) ++cut;
+    while (cut < run && store.CheckVersion(station, base + d + cut) == 0) ++cut;
     if (cut == 0) {
-      store.MarkUnsupported(index, base + d, 1);
+      store.MarkUnsupported(station, base + d, 1);
       run = 1;
     } else {
       run = cut;
       if (writing) {
         Sleep(50);
-        result = link::LinkWrite(ctx_, station, 2 * run,
+        result = link::LinkWrite(link_, station, 2 * run,
                                  std::span<const std::uint16_t>(image + d, run), base + d);
       } else {
-        result = link::LinkRead(ctx_, station, 2 * run, std::span<std::uint16_t>(image + d, run),
+        result = link::LinkRead(link_, station, 2 * run, std::span<std::uint16_t>(image + d, run),
                                 base + d);
       }
       if (result == link::kLinkOk)
-        store.RecheckUnsupported(index, base + d, run);
+        store.RecheckUnsupported(station, base + d, run);
       else
-        store.MarkUnsupported(index, base + d, run);
+        store.MarkUnsupported(station, base + d, run);
       if (transfer && Failed(result)) incomplete_[station] = true;
     }
     d += run;
-    shell::MeterAdvance(ctx_, run);
+    meter_.Advance(run);
   }
   // Stopped early (cancelled, or the line went away): the rest is not done.
   if (transfer && std::any_of(map.begin() + d, map.end(), [](auto used) { return used != 0; }))
     incomplete_[station] = true;
-  ctx_.link.currentStation = 0;
+  link_.words.currentStation = 0;
   return result;
 }
 
 int TransferEngine::StationScan() {
-  auto& store = *ctx_.store;
-  const auto& special = ctx_.catalogue->specialRegs;
+  auto& store = store_;
+  const auto& special = catalogue_.specialRegs;
   const int scanReg = special.Reg(SpecialRegs::ScanRegister, 0);
   const int maskReg = special.Reg(SpecialRegs::ScanMaskRegister, 0);
   const int extraReg = special.Reg(SpecialRegs::ScanExtraRegister, 0);
   int result = -1;
   if (scanReg >= 30001 && scanReg <= 49999) {
     std::uint16_t old = 0;
-    result = link::LinkRead(ctx_, kScanStation, 2, std::span(&old, 1), scanReg);
+    result = link::LinkRead(link_, kScanStation, 2, std::span(&old, 1), scanReg);
     if (result == link::kLinkOk) {
       if (old != kScanCommand) {
         const std::uint16_t command = kScanCommand;
-        link::LinkWrite(ctx_, kScanStation, 2, std::span(&command, 1), scanReg);
+        link::LinkWrite(link_, kScanStation, 2, std::span(&command, 1), scanReg);
       }
       std::uint16_t mask[2] = {};
       std::uint16_t extra = 0;
-      result = link::LinkRead(ctx_, kScanStation, 4, std::span(mask, 2), maskReg);
-      const int extraResult = link::LinkRead(ctx_, kScanStation, 2, std::span(&extra, 1), extraReg);
-      if (old != kScanCommand) link::LinkWrite(ctx_, kScanStation, 2, std::span(&old, 1), scanReg);
+      result = link::LinkRead(link_, kScanStation, 4, std::span(mask, 2), maskReg);
+      const int extraResult = link::LinkRead(link_, kScanStation, 2, std::span(&extra, 1), extraReg);
+      if (old != kScanCommand) link::LinkWrite(link_, kScanStation, 2, std::span(&old, 1), scanReg);
       if (result == link::kLinkOk) {
         const std::uint32_t bits = mask[0] | (static_cast<std::uint32_t>(mask[1]) << 16);
         const auto before = store.stationExists;
@@ -616,7 +617,7 @@ int TransferEngine::StationScan() {
   }
   // The online start transfers the defined stations.
   for (int s = 1; s <= link::kStationCount; ++s)
-    ctx_.link.transferSelection[s - 1] = store.stationExists[s] == 1 ? 1 : 0;
+    link_.words.transferSelection[s - 1] = store.stationExists[s] == 1 ? 1 : 0;
   return result;
 }
 

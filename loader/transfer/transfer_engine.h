@@ -15,17 +15,21 @@
 #include <string>
 #include <thread>
 
-namespace vrx::shell {
-struct LoaderContext;
-}
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/core/meter.h"
+#include "loader/link/link.h"
+#include "platform/user_port.h"
 
 namespace vrx::transfer {
 
 // Modes of StartTransfer / TransferThread / TransferStation.
-inline constexpr int kModeUpload = 0;
-inline constexpr int kModeDownload = 1;
-inline constexpr int kModeOnlineStart = 2;
-inline constexpr int kModeReread = 10;  // TransferStation only: a read without the first marking
+enum class TransferMode : int {
+  Upload = 0,
+  Download = 1,
+  OnlineStart = 2,
+  Reread = 10,  // TransferStation only: a read without the first marking
+};
 
 enum class RegisterSpace { Holding, Input };
 
@@ -37,17 +41,17 @@ inline constexpr int kExclusionAlarmType = 46;  // alarm types above this have n
 inline constexpr int kScanStation = 63;         // the address the station scan talks to
 inline constexpr std::uint16_t kScanCommand = 0xF864;
 
-// Kind index of a station for the usage maps: 0 in the communication
-// classifications, else by the module kind letter (E 1, V 2, N 3, T 4, others 0).
-int KindIndexOf(int classification, std::uint16_t kindLetter);
 
 // The link part of the status line: "Online:"/"Offline:", the transfer
 // phase, and text #121 while an error stands.
-std::string TransferStatusText(const shell::LoaderContext& ctx);
+std::string TransferStatusText(const link::Link& link);
 
 class TransferEngine {
  public:
-  explicit TransferEngine(shell::LoaderContext& ctx);
+  // Everything the engine works with outlives it. It tells the user and
+  // reads its texts through the link's surroundings.
+  TransferEngine(link::Link& link, catalogue::StationStore& store, catalogue::Catalogue& catalogue,
+                 core::Meter& meter);
   // Stops every worker (cancel, then a bounded wait, then the join).
   ~TransferEngine();
   TransferEngine(const TransferEngine&) = delete;
@@ -61,7 +65,7 @@ class TransferEngine {
   std::atomic<int> onlineStartMarker{0};
 
   // Cancels and stops a running transfer thread, then starts TransferThread(mode).
-  void StartTransfer(int mode);
+  void StartTransfer(TransferMode mode);
   // true while the transfer thread has not ended.
   bool TransferRunning() const;
   // Waits for the transfer thread to end; the result of its TransferThread
@@ -86,13 +90,13 @@ class TransferEngine {
   void WaitStationReread(int station);
 
   // The bodies, callable on the caller's thread.
-  int TransferThread(int mode);
+  int TransferThread(TransferMode mode);
   // assumedAll: an online start that took every station as defined; its
   // identity refresh then decides stationExists.
-  int RunTransfer(int mode, bool assumedAll = false);
-  int TransferAll(int mode, bool assumedAll = false);
+  int RunTransfer(TransferMode mode, bool assumedAll = false);
+  int TransferAll(TransferMode mode, bool assumedAll = false);
   void DownloadPrepare();
-  int TransferStation(int mode, int station, RegisterSpace space);
+  int TransferStation(TransferMode mode, int station, RegisterSpace space);
   int ReadStationIdentity(int station, std::span<std::uint16_t, kModelCells> out);
   // The station scan of the online start: refreshes stationExists from the
   // line (only for stations defined before) and selects the defined stations.
@@ -106,7 +110,7 @@ class TransferEngine {
 
  private:
   struct Worker {
-    std::thread thread;
+    std::jthread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
   // StopThread: sets CancelRequest unless the worker has ended, and joins
@@ -118,11 +122,16 @@ class TransferEngine {
   // The open port found its device gone. Only for the thread that holds
   // "COM_HANDLE" for the whole transfer.
   bool LineGone() const;
-  void ComputeTransferWeight(int mode);
+  void ComputeTransferWeight(TransferMode mode);
   void ShowStatus();
   void Sleep(int ms);
+  platform::UserPort* Port() const;
+  std::string Text(int n) const;
 
-  shell::LoaderContext& ctx_;
+  link::Link& link_;
+  catalogue::StationStore& store_;
+  catalogue::Catalogue& catalogue_;
+  core::Meter& meter_;
   Worker transferWorker_;
   std::atomic<int> transferResult_{-1};
   std::atomic<bool> comparisonDone_{false};

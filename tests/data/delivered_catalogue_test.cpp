@@ -62,8 +62,8 @@ class DeliveredCatalogue : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(DeliveredCatalogue, EveryClassificationLoads) {
-  for (int c = 0; c <= 3; ++c) EXPECT_EQ(cat->LoadForClassification(c, texts), kTableOk) << c;
-  cat->LoadForClassification(0, texts);
+  for (int c = 0; c <= 3; ++c) EXPECT_EQ(cat->LoadForClassification(ClassificationOf(c), texts), kTableOk) << c;
+  cat->LoadForClassification(Classification::ControllerSystem, texts);
   // The controller system's special parameters are all there.
   for (int row = 200; row <= 229; ++row)
     EXPECT_NE(cat->specialRegs.Reg(row, 0), 0) << "special row " << row;
@@ -74,7 +74,7 @@ TEST_P(DeliveredCatalogue, EveryClassificationLoads) {
   for (int row = 231; row <= 234; ++row) EXPECT_GT(texts.GetFixedText(row).size(), 0u) << row;
   // The communication classifications find theirs in their own tables.
   for (int c = 1; c <= 3; ++c) {
-    cat->LoadForClassification(c, texts);
+    cat->LoadForClassification(ClassificationOf(c), texts);
     for (int row : {204, 205, 206, 240, 241, 242})
       EXPECT_NE(cat->specialRegs.Reg(row, 0), 0) << "classification " << c << " row " << row;
   }
@@ -143,8 +143,8 @@ TEST_P(DeliveredCatalogue, RowsAreSoundAndEveryTypeIsUsed) {
 }
 
 TEST_P(DeliveredCatalogue, FactoryDefaultsFillADefaultStation) {
-  cat->LoadForClassification(0, texts);
-  auto store = std::make_unique<StationStore>(cat->versionTable);
+  cat->LoadForClassification(Classification::ControllerSystem, texts);
+  auto store = std::make_unique<StationStore>(*cat);
   const std::string model = cat->pilcDefaultNames[0].data();
   ASSERT_EQ(model.size() >= 4 ? model[3] : ' ', 'A') << model;
   store->stationExists[1] = 1;

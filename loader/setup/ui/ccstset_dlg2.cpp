@@ -8,19 +8,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 
 namespace {
-constexpr int kTextCaption = 145;
-constexpr int kTextGroupControl = 146;
-constexpr int kTextGroupEvent = 147;
-constexpr int kTextNumberHeading = 148;
-constexpr int kTextExistHeading = 150;
-constexpr int kTextOk = 97;
-constexpr int kTextCancel = 98;
+constexpr int kTextCaption = text_id::kStationDefinition;
+constexpr int kTextGroupControl = text_id::kGroupControl;
+constexpr int kTextGroupEvent = text_id::kGroupEvent;
+constexpr int kTextNumberHeading = text_id::kStationNumberHeading;
+constexpr int kTextExistHeading = text_id::kSelectHeading;
+constexpr int kTextOk = text_id::kOk;
+constexpr int kTextCancel = text_id::kCancel;
 }  // namespace
 
 int CCStSetDlg2::ControlId(int station) {
@@ -29,7 +30,7 @@ int CCStSetDlg2::ControlId(int station) {
   return 1064 + station;  // 17..32 -> 1081..1096
 }
 
-CCStSetDlg2::CCStSetDlg2(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+CCStSetDlg2::CCStSetDlg2(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
                          Flags& existFlags, QWidget* parent)
     : QDialog(parent), existFlags_(existFlags) {
   setObjectName("CCStSetDlg2");
@@ -83,7 +84,7 @@ void CCStSetDlg2::OnOk() {
   accept();
 }
 
-bool RunStationSelection(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunStationSelection(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
                          CCStSetDlg2::Flags& existFlags, QWidget* parent) {
   CCStSetDlg2 dlg(ctx, port, existFlags, parent);
   return dlg.exec() == QDialog::Accepted;

@@ -11,8 +11,12 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace vrx::shell {
+namespace vrx::core {
 struct LoaderContext;
+}
+
+namespace vrx::shell {
+using core::LoaderContext;
 namespace ui {
 class QtUserPort;
 }
@@ -26,7 +30,7 @@ class CCStSetDlg2 : public QDialog {
   using Flags = std::array<int, kStations>;  // index 0 = station 1
 
   // existFlags must outlive the dialog; it is written only on OK.
-  CCStSetDlg2(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+  CCStSetDlg2(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
               Flags& existFlags, QWidget* parent = nullptr);
 
   // The control id of a station's check box: 1061..1075 and 1080 for
@@ -54,7 +58,7 @@ class CCStSetDlg2 : public QDialog {
 
 // Runs the dialog modally: true (OK) with existFlags filled, false (Cancel)
 // with existFlags unchanged.
-bool RunStationSelection(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunStationSelection(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
                          CCStSetDlg2::Flags& existFlags, QWidget* parent = nullptr);
 
 }  // namespace vrx::setup::ui

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "loader/shell/com_settings.h"
+#include "loader/core/com_settings.h"
 #include "loader/shell/instance_check.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/startup.h"
 #include "loader/transfer/parameter_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
@@ -74,7 +74,7 @@ namespace {
 // Messages before the text table is read have no table to come from.
 int Fail(const std::string& text) {
   std::fprintf(stderr, "vrx-loader: %s\n", text.c_str());
-  QMessageBox::critical(nullptr, QString::fromUtf8(kAppName), QString::fromStdString(text));
+  QMessageBox::critical(nullptr, QString::fromUtf8(core::kAppName), QString::fromStdString(text));
   return 1;
 }
 
@@ -92,38 +92,38 @@ int CKalvoLDApp::Run(int argc, char** argv) {
     return 0;
   }
   if (cl.version) {
-    std::printf("%s\n", kVersionLine);
+    std::printf("%s\n", core::kVersionLine);
     return 0;
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(kAppName));
-  QApplication::setOrganizationName(QString::fromUtf8(kOrganisation));
+  QApplication::setApplicationName(QString::fromUtf8(core::kAppName));
+  QApplication::setOrganizationName(QString::fromUtf8(core::kOrganisation));
 
   platform::RuntimeDirResult rt = platform::EnsureRuntimeDir();
   if (rt.error) return Fail(rt.message);
 
   QtUserPort port(&app);
   InstanceResult instance =
-      CheckInstance(rt.path, kAppName, platform::SystemPrimaryLanguage(), port);
+      CheckInstance(rt.path, core::kAppName, platform::SystemPrimaryLanguage(), port);
   if (instance.outcome != InstanceOutcome::Run) return 0;
 
   LoaderContext ctx;
   ctx.instanceName = instance.instanceName;
-  ctx.port = &port;
-  ctx.portOverride = cl.port;
+  ctx.SetUserPort(&port);
+  ctx.link.portOverride = cl.port;
   ctx.paths.runtimeDir = rt.path;
-  ctx.paths.binDir = platform::ExecutableDir();
-  ctx.paths.shareDir = InstalledShareDir(ctx.paths.binDir);
+  core::StartupRequest request;
+  request.workdir = cl.workdir;
   std::error_code ec;
-  ctx.paths.workDir =
-      ChooseWorkingFolder(cl.workdir, std::filesystem::current_path(ec).string());
-  WorkingFolderResult wf = PrepareWorkingFolder(ctx.paths.workDir, ctx.paths.shareDir);
-  if (wf.error) return Fail(wf.message);
+  request.currentDir = std::filesystem::current_path(ec).string();
+  // Until the start-up dialogs choose one, the program works with the
+  // controller system.
+  const core::StartupResult started = core::StartUp(ctx, request);
+  if (started.error) return Fail(started.message);
   // The tables and logs are found relative to the working folder.
   if (::chdir(ctx.paths.workDir.c_str()) != 0)
     return Fail("Cannot enter the working folder " + ctx.paths.workDir);
-  ctx.settingsStore = std::make_unique<platform::SettingsStore>(kOrganisation, kAppName);
 
   FrameHooks hooks;
   // The exit dialog's Yes saves the parameter set first.

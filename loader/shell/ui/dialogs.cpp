@@ -7,7 +7,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::shell::ui {
@@ -32,9 +33,9 @@ QString StripMnemonics(const QString& caption) {
 CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CAboutDlg");
-  setWindowTitle(StripMnemonics(port.Decode(ctx.GetText(18))));
+  setWindowTitle(StripMnemonics(port.Decode(ctx.GetText(text_id::kMenuAbout))));
   auto* layout = new QVBoxLayout(this);
-  auto* version = new QLabel(QString::fromUtf8(kVersionLine), this);
+  auto* version = new QLabel(QString::fromUtf8(core::kVersionLine), this);
   version->setObjectName("versionLine");
   layout->addWidget(version);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -45,16 +46,16 @@ CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* 
 CSyuuryouDlg::CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CSyuuryouDlg");
-  setWindowTitle(port.Decode(ctx.GetText(130)));
+  setWindowTitle(port.Decode(ctx.GetText(text_id::kExitCaption)));
   auto* layout = new QVBoxLayout(this);
-  auto* message = new QLabel(port.Decode(ctx.GetText(131)), this);
+  auto* message = new QLabel(port.Decode(ctx.GetText(text_id::kExitQuestion)), this);
   message->setObjectName("message");
   message->setWordWrap(true);
   layout->addWidget(message);
   auto* row = new QHBoxLayout;
-  yes_ = new QPushButton(port.Decode(ctx.GetText(132)), this);
-  no_ = new QPushButton(port.Decode(ctx.GetText(133)), this);
-  cancel_ = new QPushButton(port.Decode(ctx.GetText(98)), this);
+  yes_ = new QPushButton(port.Decode(ctx.GetText(text_id::kYes)), this);
+  no_ = new QPushButton(port.Decode(ctx.GetText(text_id::kNo)), this);
+  cancel_ = new QPushButton(port.Decode(ctx.GetText(text_id::kCancel)), this);
   yes_->setObjectName("yes");
   no_->setObjectName("no");
   cancel_->setObjectName("cancel");

@@ -6,8 +6,12 @@
 
 class QPushButton;
 
-namespace vrx::shell {
+namespace vrx::core {
 struct LoaderContext;
+}
+
+namespace vrx::shell {
+using core::LoaderContext;
 }
 
 namespace vrx::shell::ui {

@@ -14,14 +14,16 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "loader/shell/loader_context.h"
+#include "loader/catalogue/station_store.h"
+#include "common/codepage.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/core/loader_context.h"
+#include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/panes.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/setup/ui/ccstset_dlg2.h"
-#include "loader/catalogue/station_store.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
 
@@ -54,8 +56,9 @@ bool CMainFrame::Create() {
   resize(1024, 700);
   CreateBars();
   port_.SetParentWindow(this);
-  LoadSettings(ctx_);
-  LoadTextTable(ctx_);
+  // The settings and the text table were read by the start-up; the texts
+  // are in the language's code page.
+  port_.SetCodePage(CodePageOfLanguage(ctx_.comSettings.language));
   BuildMenu();
   RetitleMenu();
   return CreateClient();
@@ -183,7 +186,7 @@ QMenu* CMainFrame::Popup(int position) const {
 void CMainFrame::OnSystemCommand() {
   // Only greying is done here: items are enabled again by the dialogs that
   // greyed them, never by this rule.
-  MenuState state = ComputeMenuState(ctx_.classification, trendDialogOpen_);
+  MenuState state = ComputeMenuState(ctx_.classification(), trendDialogOpen_);
   for (int command : state.disabled)
     if (QAction* a = Action(command)) a->setEnabled(false);
 }
@@ -216,7 +219,7 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
   // Escape never closes anything here; it stops a running transfer before
   // its next run (the transfer clears the request when it starts).
   if (event->key() == Qt::Key_Escape) {
-    ctx_.link.cancelRequest = 1;
+    ctx_.link.words.cancelRequest = 1;
     event->accept();
     return;
   }
@@ -294,7 +297,7 @@ void CMainFrame::OnPrintSetup() {
   QPrinter candidate(QPrinter::HighResolution);
   candidate.setPrinterName(printer_->printerName());
   QPrintDialog dlg(&candidate, this);
-  dlg.setWindowTitle(StripMnemonics(port_.Decode(ctx_.GetText(3))));
+  dlg.setWindowTitle(StripMnemonics(port_.Decode(ctx_.GetText(text_id::kMenuPrintSetup))));
   if (dlg.exec() == QDialog::Accepted) {
     // The choice becomes the program's printer for the parameter list.
     printer_->setPrinterName(candidate.printerName());
@@ -317,8 +320,8 @@ void CMainFrame::OnTrendDef(int /*trend*/) {
 }
 transfer::TransferEngine& CMainFrame::Engine() {
   if (!engine_) {
-    transfer::StoreOf(ctx_);  // the store exists before anything is transferred
-    engine_ = std::make_unique<transfer::TransferEngine>(ctx_);
+    engine_ = std::make_unique<transfer::TransferEngine>(ctx_.link, ctx_.store, ctx_.catalogue,
+                                                         ctx_.meter);
     // The backup offered before an upload is the ordinary save.
     engine_->saveParameterFile = [this] {
       return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1;
@@ -328,34 +331,34 @@ transfer::TransferEngine& CMainFrame::Engine() {
 }
 
 bool CMainFrame::SelectTransferStations(int questionText) {
-  auto& store = transfer::StoreOf(ctx_);
-  if (ctx_.classification >= 1 && ctx_.classification <= 3) {
-    for (auto& s : ctx_.link.transferSelection) s = 0;
-    ctx_.link.transferSelection[0] = 1;
+  auto& store = ctx_.store;
+  auto& selection = ctx_.link.words.transferSelection;
+  if (catalogue::IsCommunication(ctx_.classification())) {
+    for (auto& s : selection) s = 0;
+    selection[0] = 1;
     return ctx_.port->Message(ctx_.GetText(questionText), platform::Buttons::OkCancel,
                               platform::Icon::Question) == platform::Answer::Ok;
   }
   setup::ui::CCStSetDlg2::Flags flags{};
   for (int s = 1; s <= catalogue::kStations; ++s) flags[s - 1] = store.stationExists[s];
   if (!setup::ui::RunStationSelection(ctx_, port_, flags, this)) return false;
-  for (int s = 1; s <= catalogue::kStations; ++s) ctx_.link.transferSelection[s - 1] = flags[s - 1];
+  for (int s = 1; s <= catalogue::kStations; ++s) selection[s - 1] = flags[s - 1];
   return true;
 }
 
 void CMainFrame::OnUpLoad() {
   if (BusyCheck(ctx_)) return;
-  if (!SelectTransferStations(126)) return;
+  if (!SelectTransferStations(text_id::kUploadQuestion)) return;
   // The versions are read again from the modules.
-  auto& store = transfer::StoreOf(ctx_);
   for (int s = 1; s <= catalogue::kStations; ++s)
-    if (ctx_.link.transferSelection[s - 1]) store.Record(s).ForgetVersion();
-  Engine().StartTransfer(0);
+    if (ctx_.link.words.transferSelection[s - 1]) ctx_.store.Record(s).ForgetVersion();
+  Engine().StartTransfer(transfer::TransferMode::Upload);
 }
 
 void CMainFrame::OnDownLoad() {
   if (BusyCheck(ctx_)) return;
-  if (!SelectTransferStations(127)) return;
-  Engine().StartTransfer(1);
+  if (!SelectTransferStations(text_id::kDownloadQuestion)) return;
+  Engine().StartTransfer(transfer::TransferMode::Download);
 }
 void CMainFrame::OnOpenFile() {
   transfer::RunOpenFileCommand(ctx_);

@@ -14,8 +14,12 @@ class QPrinter;
 class QSplitter;
 class QStatusBar;
 
-namespace vrx::shell {
+namespace vrx::core {
 struct LoaderContext;
+}
+
+namespace vrx::shell {
+using core::LoaderContext;
 }
 
 namespace vrx::transfer {

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "common/codepage.h"
-#include "loader/shell/com_settings.h"
+#include "loader/core/com_settings.h"
 
 namespace vrx::shell::ui {
 
@@ -45,7 +45,7 @@ platform::Answer QtUserPort::Message(const std::string& text, platform::Buttons 
                                      platform::Icon icon, const std::string& caption) {
   platform::Answer answer = platform::Answer::Cancel;
   const QString body = Decode(text);
-  const QString title = caption.empty() ? QString::fromUtf8(kAppName) : Decode(caption);
+  const QString title = caption.empty() ? QString::fromUtf8(core::kAppName) : Decode(caption);
   RunOnGui([&] {
     QMessageBox box(parent_);
     box.setWindowTitle(title);

@@ -136,7 +136,7 @@ TEST_F(Tables, DefinitionFileOfTheFavorites) {
       {{3, 3}, "AddEthComList.csv"},
   };
   for (const auto& [in, name] : cases) {
-    cat->classification = in.first;
+    cat->classification = ClassificationOf(in.first);
     cat->favoriteSubKind = in.second;
     std::string path;
     cat->DefinitionFilePath(sheet_kind::Favorites, path);
@@ -320,12 +320,12 @@ TEST_F(Startup, RelatedRowsOfAGroup) {
 }
 
 TEST_F(Startup, LoadingForAClassification) {
-  EXPECT_NE(cat->LoadForClassification(0, texts), kTableOk);  // analog lists are missing
+  EXPECT_NE(cat->LoadForClassification(Classification::ControllerSystem, texts), kTableOk);  // analog lists are missing
   EXPECT_EQ(cat->usageMaps.holdingKind[0][1001], 1);
   EXPECT_EQ(cat->usageMaps.inputUsed[1][501], 1);
   Write("AddComList.csv", Crlf({Row({{2, "MODEL"}, {4, "30101"}})}));
   Write("ComList.csv", Crlf({"Com,,", "General,,", ",,MODEL"}));
-  cat->LoadForClassification(1, texts);
+  cat->LoadForClassification(Classification::Com, texts);
   EXPECT_EQ(cat->specialRegs.Reg(SpecialRegs::ModelCodeRegister, 0), 30101);
   EXPECT_EQ(cat->specialRegs.Reg(SpecialRegs::RangeHigh, 0), 0);  // not looked up for Com
   EXPECT_EQ(cat->usageMaps.inputUsed[0][101], 1);

@@ -12,7 +12,7 @@ namespace {
 
 struct Fixture {
   std::unique_ptr<Catalogue> cat = std::make_unique<Catalogue>();
-  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(cat->versionTable);
+  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(*cat);
   void Define(int station, const std::string& model) {
     store->stationExists[station] = 1;
     store->Record(station).SetModelCode(model);
@@ -65,30 +65,20 @@ TEST(StationStore, LoopListsFollowKindAndPosition) {
   EXPECT_EQ(l.entries[LoopLists::kEvent][0][0], 76);
   EXPECT_EQ(l.totalLoops, 4 * 5);
 
-  f.store->sheetKind = 1;
-  EXPECT_EQ(f.store->LoopOfColumn(5), 5);
-  EXPECT_EQ(f.store->LoopOfColumn(8), -1);
-  f.store->sheetKind = 2;
-  EXPECT_EQ(f.store->LoopOfColumn(1), 80);  // one column per event station
-  f.store->firstVisibleColumn = 1;
-  EXPECT_EQ(f.store->ColumnsLeft(1), 7);
-  EXPECT_EQ(f.store->ColumnsLeft(2), 1);
-  f.store->firstVisibleColumn = 8;
-  EXPECT_EQ(f.store->ColumnsLeft(1), -1);
 }
 
 TEST(StationStore, StationAppliesBySheetKind) {
   Fixture f;
   f.Define(1, "VRXA");
   f.Define(2, "VRXC");
-  EXPECT_EQ(f.store->StationApplies(0, 1), 0);
-  EXPECT_EQ(f.store->StationApplies(0, 2), -1);
-  EXPECT_EQ(f.store->StationApplies(1, 7), 0);
-  f.store->classification = 1;
-  EXPECT_EQ(f.store->StationApplies(0, 0), -1);
+  EXPECT_EQ(f.store->StationApplies(1, 1), 0);
+  EXPECT_EQ(f.store->StationApplies(1, 2), -1);
+  EXPECT_EQ(f.store->StationApplies(2, 7), 0);
+  f.cat->classification = Classification::Com;
+  EXPECT_EQ(f.store->StationApplies(1, 0), -1);
+  EXPECT_EQ(f.store->StationApplies(2, 0), 0);
+  f.cat->classification = Classification::ControllerSystem;
   EXPECT_EQ(f.store->StationApplies(1, 0), 0);
-  f.store->classification = 0;
-  EXPECT_EQ(f.store->StationApplies(0, 0), 0);
 }
 
 TEST(StationStore, VersionsReadsStoresAndMarks) {
@@ -100,58 +90,29 @@ TEST(StationStore, VersionsReadsStoresAndMarks) {
   std::uint16_t out = 99;
   EXPECT_EQ(f.store->ReadValue(1, 41050, out), 1);  // needs a newer module
   EXPECT_EQ(out, 0);
-  EXPECT_TRUE(f.store->IsUnsupported(0, 41050));
+  EXPECT_TRUE(f.store->IsUnsupported(1, 41050));
   EXPECT_EQ(f.store->StoreValue(1, 41050, 5), 0);
   f.store->Record(1).versionCode[1] = '3';  // "0320" is new enough
-  f.store->RecheckUnsupported(0, 41050, 1);
-  EXPECT_FALSE(f.store->IsUnsupported(0, 41050));
+  f.store->RecheckUnsupported(1, 41050, 1);
+  EXPECT_FALSE(f.store->IsUnsupported(1, 41050));
   EXPECT_EQ(f.store->ReadValue(1, 41050, out), 0);
   EXPECT_EQ(out, 0);  // the refused store left nothing
 
   EXPECT_EQ(f.store->StoreValueMarked(1, 41001, 7), 0);
-  EXPECT_EQ(f.store->GetWriteMark(0, 41001), kMarkChanged);
+  EXPECT_EQ(f.store->GetWriteMark(1, 41001), kMarkChanged);
   f.store->ClearWriteMarks();
   f.store->StoreValueMarked(1, 41001, 7);  // unchanged: no mark
-  EXPECT_EQ(f.store->GetWriteMark(0, 41001), kMarkNone);
+  EXPECT_EQ(f.store->GetWriteMark(1, 41001), kMarkNone);
   f.store->StoreValueMarked(1, 31001, 3);  // input registers carry no mark
-  EXPECT_EQ(f.store->GetWriteMark(0, 31001), kMarkNone);
+  EXPECT_EQ(f.store->GetWriteMark(1, 31001), kMarkNone);
 
   // Outside the image: reads give 0, stores are ignored.
   EXPECT_EQ(f.store->ReadValue(1, 29999, out), 0);
   EXPECT_EQ(out, 0);
   EXPECT_EQ(f.store->StoreValue(1, 50000, 1), 0);
   EXPECT_EQ(f.store->ReadValue(33, 41001, out), 0);
-  f.store->MarkUnsupported(0, 49998, 5);  // only the registers that exist
-  EXPECT_TRUE(f.store->IsUnsupported(0, 49999));
-}
-
-TEST(StationStore, SheetCacheStates) {
-  Fixture f;
-  f.Define(1, "VRXA");
-  f.cat->versionTable.Set(42001, "0200");
-  const char* v = "0100";
-  for (int i = 0; i < 4; ++i) f.store->Record(1).versionCode[i] = v[i];
-  auto row = std::make_unique<ParaDef>();
-  row->Clear();
-  row->reg[0] = 41001;
-  row->reg[1] = 42001;
-  row->reg[2] = 43001;
-  f.store->sheetRows.push_back(*row);
-  f.store->StoreValue(1, 41001, 11);
-  f.store->StoreValue(1, 43001, 33);
-  f.store->RefreshSheetCache();
-  EXPECT_EQ(f.store->sheetCellState[0][0], kCellValid);
-  EXPECT_EQ(f.store->sheetValues[0][0], 11);
-  EXPECT_EQ(f.store->sheetCellState[0][1], kCellUnsupported);
-  // A later channel of a station with an unsupported channel stays "-".
-  EXPECT_EQ(f.store->sheetCellState[0][2], kCellUnsupported);
-  EXPECT_EQ(f.store->sheetCellState[0][3], kCellAbsent);  // no register
-  EXPECT_EQ(f.store->sheetCellState[0][4], kCellAbsent);  // station 2 not defined
-
-  f.store->relatedRows.push_back(*row);
-  f.store->RefreshRelatedCache(2);
-  EXPECT_EQ(f.store->relatedState[0], kCellValid);
-  EXPECT_EQ(f.store->relatedValues[0], 33);
+  f.store->MarkUnsupported(1, 49998, 5);  // only the registers that exist
+  EXPECT_TRUE(f.store->IsUnsupported(1, 49999));
 }
 
 TEST(StationStore, FactoryDefaultsFromRules) {

@@ -12,6 +12,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/scripted_user_port.h"
+#include "loader/editing/parameter_sheet.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::catalogue {
@@ -154,7 +155,7 @@ class ValueRules : public ::testing::Test {
   void Set(int loop, int offset, std::uint16_t value) {
     store->Record(loop / 4 + 1).registerImage[Reg(loop % 4, offset) - kFirstInputRegister] = value;
   }
-  void Unsupported(int loop, int offset) { store->MarkUnsupported(loop / 4, Reg(loop % 4, offset), 1); }
+  void Unsupported(int loop, int offset) { store->MarkUnsupported(loop / 4 + 1, Reg(loop % 4, offset), 1); }
   void Range(int loop, int low, int high, int dp = 0) {
     Set(loop, 24, static_cast<std::uint16_t>(low));
     Set(loop, 23, static_cast<std::uint16_t>(high));
@@ -163,7 +164,8 @@ class ValueRules : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<Catalogue> cat = std::make_unique<Catalogue>();
-  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(cat->versionTable);
+  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(*cat);
+  editing::ParameterSheet sheet{*store, *cat};
   ValueContext ctx{*store, cat->specialRegs};
   std::map<std::string, std::unique_ptr<ParaDef>> rows;
 };
@@ -370,7 +372,7 @@ TEST_F(ValueRules, GarbageInTheSpecialRegistersStaysDefined) {
     Set(loop, 23, 0x8000);
     for (int n = 0; n < 5; ++n) Set(loop, 100 + 10 * n, 0xFFFF);
   }
-  store->sheetRows = {Row("SV"), Row("RNGH")};
+  sheet.sheetRows = {Row("SV"), Row("RNGH")};
   const char* const ids[] = {"SV", "PV", "ALSTS", "ATSTART", "INTYP", "UNIT", "RNGH", "PVBIAS", "PVFILT",
                              "AL1TYP", "AL1SP", "AL1SPh", "AL2SPh", "HBSP", "LOOPEN", "CLOCK",
                              "NOEDIT", "HEXLIM", "SP8", "ODD", "ZEROCH"};
@@ -391,14 +393,14 @@ TEST_F(ValueRules, GarbageInTheSpecialRegistersStaysDefined) {
       EXPECT_LE(l.low, l.high) << id << " loop " << loop;
       EXPECT_FALSE(RangeCheck(ctx, loop, 65536, row));
       EXPECT_FALSE(RangeCheck(ctx, loop, -32769, row));
-      ChannelCarries(ctx, loop, sheet_kind::Control, row);
-      ReadOnlyCell(ctx, false, loop, 1);
+      ChannelCarries(ctx, loop, sheet_kind::Control, 0, row);
+      sheet.ReadOnlyCell(ctx, false, loop, 1);
     }
   EXPECT_EQ(DecimalsOf(ctx, 0, 0), kDecimalsLimit);
   EXPECT_EQ(SpecialOptionText(ctx, 0), "");
   int variant = 0;
   EXPECT_EQ(AlarmTypeOf(ctx, 0, Row("AL1SP"), variant), 0xFFFF);  // as stored; the table clamps it
-  EXPECT_TRUE(ReadOnlyCell(ctx, false, 0, 1) == false);           // input type 65535 is no sensor
+  EXPECT_TRUE(sheet.ReadOnlyCell(ctx, false, 0, 1) == false);           // input type 65535 is no sensor
   // Deviation of a full-scale span: +-65535 raw, which RangeCheck narrows to
   // what a word holds.
   Set(0, 100, 5);
@@ -406,13 +408,13 @@ TEST_F(ValueRules, GarbageInTheSpecialRegistersStaysDefined) {
 }
 
 TEST_F(ValueRules, FormatSheetCellReadsTheCache) {
-  store->sheetRows.push_back(Row("SV"));
-  store->sheetValues[0][5] = 250;
+  sheet.sheetRows.push_back(Row("SV"));
+  sheet.sheetValues[0][5] = 250;
   Set(5, 22, 1);
-  EXPECT_EQ(FormatSheetCell(ctx, 5, 0), "25.0");
-  EXPECT_EQ(FormatSheetCell(ctx, 5, 1), "");
-  EXPECT_EQ(FormatSheetCell(ctx, 5, -1), "");
-  EXPECT_EQ(FormatSheetCell(ctx, kLoops, 0), "");
+  EXPECT_EQ(sheet.FormatSheetCell(ctx, 5, 0), "25.0");
+  EXPECT_EQ(sheet.FormatSheetCell(ctx, 5, 1), "");
+  EXPECT_EQ(sheet.FormatSheetCell(ctx, 5, -1), "");
+  EXPECT_EQ(sheet.FormatSheetCell(ctx, kLoops, 0), "");
 }
 
 TEST_F(ValueRules, ParseValueOfEveryType) {
@@ -600,8 +602,8 @@ TEST_F(ValueRules, ReadOnlyCellsAndTheirNotice) {
   texts.Parse(table, {});
   platform::ScriptedUserPort port;
 
-  store->sheetRows = {Row("PV"), Row("RNGL"), Row("RNGH"), Row("SV")};
-  store->relatedRows = {Row("SV"), Row("PV")};
+  sheet.sheetRows = {Row("PV"), Row("RNGL"), Row("RNGH"), Row("SV")};
+  sheet.relatedRows = {Row("SV"), Row("PV")};
   Set(0, 20, 15);  // loop 0: a thermocouple, its range is the sensor's
   Set(1, 20, 25);  // loop 1: a DC input, scalable
   Set(2, 20, 20);
@@ -616,16 +618,16 @@ TEST_F(ValueRules, ReadOnlyCellsAndTheirNotice) {
       {true, 1, 0, false},   {true, 1, 1, true},   {false, 0, 4, true},  {false, -1, 0, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ReadOnlyCell(ctx, c.related, c.loop, c.row), c.readOnly)
+    EXPECT_EQ(sheet.ReadOnlyCell(ctx, c.related, c.loop, c.row), c.readOnly)
         << (c.related ? "related " : "sheet ") << c.row << " loop " << c.loop;
 
-  EXPECT_FALSE(IsReadOnly(ctx, false, 0, 3, texts, &port));
+  EXPECT_FALSE(sheet.IsReadOnly(ctx, false, 0, 3, texts, &port));
   EXPECT_TRUE(port.Messages().empty());
-  EXPECT_TRUE(IsReadOnly(ctx, false, 0, 1, texts, &port));
+  EXPECT_TRUE(sheet.IsReadOnly(ctx, false, 0, 1, texts, &port));
   ASSERT_EQ(port.Messages().size(), 1u);
   EXPECT_EQ(port.Messages()[0].text, "This parameter is read-only and cannot be changed.");
   EXPECT_EQ(port.Messages()[0].buttons, platform::Buttons::Ok);
-  EXPECT_TRUE(IsReadOnly(ctx, false, 0, 0, texts, nullptr));
+  EXPECT_TRUE(sheet.IsReadOnly(ctx, false, 0, 0, texts, nullptr));
 }
 
 TEST_F(ValueRules, ChannelCarriesOnTwoLoopModules) {
@@ -644,11 +646,9 @@ TEST_F(ValueRules, ChannelCarriesOnTwoLoopModules) {
       {-1, 1, &loopRow, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ChannelCarries(ctx, c.loop, c.kind, *c.row), c.carries) << c.row->Id() << " loop " << c.loop;
-  store->favoriteSubKind = 1;
-  EXPECT_TRUE(ChannelCarries(ctx, 6, sheet_kind::Favorites, loopRow));
-  store->favoriteSubKind = 0;
-  EXPECT_FALSE(ChannelCarries(ctx, 6, sheet_kind::Favorites, loopRow));
+    EXPECT_EQ(ChannelCarries(ctx, c.loop, c.kind, 0, *c.row), c.carries) << c.row->Id() << " loop " << c.loop;
+  EXPECT_TRUE(ChannelCarries(ctx, 6, sheet_kind::Favorites, 1, loopRow));
+  EXPECT_FALSE(ChannelCarries(ctx, 6, sheet_kind::Favorites, 0, loopRow));
 }
 
 TEST_F(ValueRules, SpecialOptionTextIsTheChannelUnit) {

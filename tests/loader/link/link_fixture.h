@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "platform/fake_serial_device.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/link/test_slave.h"
@@ -41,7 +41,7 @@ struct ContextFixture : FakeLineFixture {
   vrx::test::TempDir tmp;
   vrx::test::ScopedEnv runtime{"VRX_RUNTIME_DIR", tmp / "run"};
   platform::ScriptedUserPort user;
-  shell::LoaderContext ctx;
+  core::LoaderContext ctx;
 
   ContextFixture() {
     ctx.paths.workDir = tmp.Path();

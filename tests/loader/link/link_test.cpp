@@ -26,14 +26,14 @@ struct LinkFixture : test::ContextFixture {
     ctx.textTable.Parse("100,The COM port cannot be opened.\r\n", "");
   }
   int Read(std::vector<std::uint16_t>& values, int reg = 40001, int station = 3) {
-    return LinkRead(ctx, station, 2 * static_cast<int>(values.size()), values, reg);
+    return LinkRead(ctx.link, station, 2 * static_cast<int>(values.size()), values, reg);
   }
 };
 
 TEST(LinkCall, OnlineWithNoPortOpensReadsAndClosesThePort) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
-  f.ctx.portOverride = "/dev/ttyFAKE0";
+  f.ctx.link.onlineFlag = 1;
+  f.ctx.link.portOverride = "/dev/ttyFAKE0";
   std::vector<std::uint16_t> values(3);
   ASSERT_EQ(f.Read(values, 40011), kLinkOk);
   EXPECT_EQ(values, (std::vector<std::uint16_t>{40011, 40012, 40013}));
@@ -45,7 +45,7 @@ TEST(LinkCall, OnlineWithNoPortOpensReadsAndClosesThePort) {
   EXPECT_FALSE(f.ctx.link.portHandle);
 
   // The same for a write.
-  ASSERT_EQ(LinkWrite(f.ctx, 3, 2, std::vector<std::uint16_t>{77}, 40020), kLinkOk);
+  ASSERT_EQ(LinkWrite(f.ctx.link, 3, 2, std::vector<std::uint16_t>{77}, 40020), kLinkOk);
   EXPECT_EQ(f.slave.Get(3, 40020), 77);
   EXPECT_EQ(f.line->Opens(), 2);
   EXPECT_EQ(f.line->Closes(), 2);
@@ -54,18 +54,18 @@ TEST(LinkCall, OnlineWithNoPortOpensReadsAndClosesThePort) {
 
 TEST(LinkCall, APortOpenedByALongOperationIsUsedAndLeftOpen) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
+  f.ctx.link.onlineFlag = 1;
   {
-    ComHandleGuard hold(f.ctx);  // as a transfer holds it
-    ASSERT_EQ(OpenLinkPort(f.ctx), kLinkOk);
-    ASSERT_EQ(OpenLinkPort(f.ctx), kLinkOk) << "a second open keeps the port it has";
+    ComHandleGuard hold(f.ctx.link);  // as a transfer holds it
+    ASSERT_EQ(OpenLinkPort(f.ctx.link), kLinkOk);
+    ASSERT_EQ(OpenLinkPort(f.ctx.link), kLinkOk) << "a second open keeps the port it has";
     std::vector<std::uint16_t> values(2);
     EXPECT_EQ(f.Read(values), kLinkOk);
     EXPECT_EQ(f.Read(values), kLinkOk);
     EXPECT_TRUE(f.ctx.link.portHandle);
     EXPECT_EQ(f.line->Opens(), 1);
     EXPECT_EQ(f.line->Closes(), 0);
-    ClosePort(f.ctx);
+    ClosePort(f.ctx.link);
   }
   EXPECT_FALSE(f.ctx.link.portHandle);
   EXPECT_EQ(f.line->Closes(), 1);
@@ -113,8 +113,8 @@ TEST(LinkCall, TriedTwiceUnlessRefusedAndTheLastResultCounts) {
     SCOPED_TRACE(c.name);
     LinkFixture f;
     f.ctx.comSettings.debugMode = 1;
-    f.ctx.onlineFlag = 1;
-    f.ctx.link.transferState = kTransferUploading;
+    f.ctx.link.onlineFlag = 1;
+    f.ctx.link.words.transferState = TransferState::Uploading;
     auto replies = std::make_shared<std::vector<Bytes>>(c.replies);
     f.line->SetResponder([replies](platform::FakeLine& l, const Bytes&) {
       if (replies->empty()) return;
@@ -130,15 +130,15 @@ TEST(LinkCall, TriedTwiceUnlessRefusedAndTheLastResultCounts) {
     }
     // Only a real line fault is kept as the transfer's error.
     const int recorded = c.expected == kNoReply ? kNoReply : 0;
-    EXPECT_EQ(f.ctx.link.transferError.runningError, recorded);
-    EXPECT_EQ(f.ctx.link.transferError.lastError, recorded);
+    EXPECT_EQ(f.ctx.link.words.transferError.runningError, recorded);
+    EXPECT_EQ(f.ctx.link.words.transferError.lastError, recorded);
   }
 }
 
 TEST(LinkCall, ThePortThatCannotBeOpenedIsReportedWithText100) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
-  f.ctx.link.transferState = kTransferDownloading;
+  f.ctx.link.onlineFlag = 1;
+  f.ctx.link.words.transferState = TransferState::Downloading;
   f.line->FailOpen(EACCES, platform::OpenErrorText("/dev/ttyUSB0", EACCES));
   std::vector<std::uint16_t> values(1, 9);
   EXPECT_EQ(f.Read(values), kPortOpenFailed);
@@ -149,128 +149,129 @@ TEST(LinkCall, ThePortThatCannotBeOpenedIsReportedWithText100) {
   EXPECT_EQ(messages[0].text.rfind("The COM port cannot be opened.\n", 0), 0u);
   EXPECT_NE(messages[0].text.find("/dev/ttyUSB0"), std::string::npos);
   EXPECT_NE(messages[0].text.find("dialout"), std::string::npos);
-  EXPECT_EQ(f.ctx.link.transferError.runningError, kPortOpenFailed);
+  EXPECT_EQ(f.ctx.link.words.transferError.runningError, kPortOpenFailed);
   EXPECT_FALSE(f.ctx.link.portHandle);
   // The lock was given back: another thread can take it.
   EXPECT_TRUE(std::async(std::launch::async, [&] {
-                const bool taken = f.ctx.sync.comHandle.TryLock();
-                if (taken) f.ctx.sync.comHandle.Unlock();
+                const bool taken = f.ctx.link.comHandle.TryLock();
+                if (taken) f.ctx.link.comHandle.Unlock();
                 return taken;
               }).get());
 }
 
 TEST(LinkCall, GatewayModeCarriesTheBlockInOneFrameWithTheStationUnchanged) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
+  f.ctx.link.onlineFlag = 1;
   f.ctx.comSettings.commandMode = 1;
-  f.ctx.classification = 1;
+  f.ctx.catalogue.classification = catalogue::ClassificationOf(1);
   f.slave.AddStation(1);
   std::vector<std::uint16_t> values(20);
-  ASSERT_EQ(LinkRead(f.ctx, 1, 40, values, 40101), kLinkOk);
+  ASSERT_EQ(LinkRead(f.ctx.link, 1, 40, values, 40101), kLinkOk);
   EXPECT_EQ(values[19], 40120);
   ASSERT_EQ(f.line->Written().size(), 1u);
   EXPECT_EQ(f.line->Written()[0][0], 'Z');
   EXPECT_EQ(f.line->Written()[0][19], 1) << "no 128 in gateway mode";
 
   std::vector<std::uint16_t> out = {1, 2, 3};
-  ASSERT_EQ(LinkWrite(f.ctx, 1, 6, out, 40301), kLinkOk);
+  ASSERT_EQ(LinkWrite(f.ctx.link, 1, 6, out, 40301), kLinkOk);
   EXPECT_EQ(f.slave.Get(1, 40303), 3);
-  EXPECT_EQ(LinkWrite(f.ctx, 1, 8, out, 40301), kRequestInvalid) << "fewer values than the count";
+  EXPECT_EQ(LinkWrite(f.ctx.link, 1, 8, out, 40301), kRequestInvalid) << "fewer values than the count";
 }
 
 TEST(RecordLinkResult, OnlyLineFaultsOfARunningUploadOrDownloadAreKept) {
   struct Case {
-    int state, code;
+    TransferState state;
+    int code;
     bool kept;
   };
   const Case cases[] = {
-      {kTransferUploading, kNoReply, true},
-      {kTransferDownloading, kReplyCrcWrong, true},
-      {kTransferUploading, -12, true},
-      {kTransferUploading, -15, true},
-      {kTransferUploading, kPortOpenFailed, true},
-      {kTransferUploading, -13, false},
-      {kTransferDownloading, -14, false},
-      {kTransferUploading, kLinkOk, false},
-      {kTransferIdle, kNoReply, false},
-      {kTransferChecking, kNoReply, false},
+      {TransferState::Uploading, kNoReply, true},
+      {TransferState::Downloading, kReplyCrcWrong, true},
+      {TransferState::Uploading, -12, true},
+      {TransferState::Uploading, -15, true},
+      {TransferState::Uploading, kPortOpenFailed, true},
+      {TransferState::Uploading, -13, false},
+      {TransferState::Downloading, -14, false},
+      {TransferState::Uploading, kLinkOk, false},
+      {TransferState::Idle, kNoReply, false},
+      {TransferState::Checking, kNoReply, false},
   };
   for (const auto& c : cases) {
     LinkFixture f;
-    f.ctx.link.transferError.runningError = 0;
-    f.ctx.link.transferError.lastError = 0;
-    f.ctx.link.transferState = c.state;
-    RecordLinkResult(f.ctx, c.code);
-    EXPECT_EQ(f.ctx.link.transferError.runningError, c.kept ? c.code : 0)
-        << "state " << c.state << " code " << c.code;
-    EXPECT_EQ(f.ctx.link.transferError.lastError, c.kept ? c.code : 0);
+    f.ctx.link.words.transferError.runningError = 0;
+    f.ctx.link.words.transferError.lastError = 0;
+    f.ctx.link.words.transferState = c.state;
+    RecordLinkResult(f.ctx.link, c.code);
+    EXPECT_EQ(f.ctx.link.words.transferError.runningError, c.kept ? c.code : 0)
+        << "state " << static_cast<int>(c.state) << " code " << c.code;
+    EXPECT_EQ(f.ctx.link.words.transferError.lastError, c.kept ? c.code : 0);
   }
 }
 
 TEST(ReadOneRegister, GivesTheValueOr0xD8F1) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
+  f.ctx.link.onlineFlag = 1;
   f.slave.Set(3, 40042, 0x0102);
   std::uint16_t value = 0;
-  EXPECT_EQ(ReadOneRegister(f.ctx, 3, 40042, value), kLinkOk);
+  EXPECT_EQ(ReadOneRegister(f.ctx.link, 3, 40042, value), kLinkOk);
   EXPECT_EQ(value, 0x0102);
   f.slave.Refuse(3, 40042);
-  EXPECT_EQ(ReadOneRegister(f.ctx, 3, 40042, value), -13);
+  EXPECT_EQ(ReadOneRegister(f.ctx.link, 3, 40042, value), -13);
   EXPECT_EQ(value, 0xD8F1);
-  f.ctx.onlineFlag = 0;
+  f.ctx.link.onlineFlag = 0;
   value = 1;
-  EXPECT_EQ(ReadOneRegister(f.ctx, 3, 40042, value), kPortNotOpen);
+  EXPECT_EQ(ReadOneRegister(f.ctx.link, 3, 40042, value), kPortNotOpen);
   EXPECT_EQ(value, 55537);
 }
 
 TEST(ComHandle, EveryTransactionRunsUnderTheLockWhichItsOwnerMayTakeAgain) {
   LinkFixture f;
-  f.ctx.onlineFlag = 1;
-  ASSERT_FALSE(f.ctx.sync.comHandle.IsOpen());
+  f.ctx.link.onlineFlag = 1;
+  ASSERT_FALSE(f.ctx.link.comHandle.IsOpen());
   // While the reply is on its way, another thread must not get the lock.
   std::vector<bool> freeDuringTransaction;
   f.line->SetResponder([&](platform::FakeLine& l, const Bytes& w) {
     freeDuringTransaction.push_back(std::async(std::launch::async, [&] {
-                                      const bool taken = f.ctx.sync.comHandle.TryLock();
-                                      if (taken) f.ctx.sync.comHandle.Unlock();
+                                      const bool taken = f.ctx.link.comHandle.TryLock();
+                                      if (taken) f.ctx.link.comHandle.Unlock();
                                       return taken;
                                     }).get());
     if (auto reply = f.slave.Answer(w)) l.SendFrame(*reply);
   });
   std::vector<std::uint16_t> values(1);
   ASSERT_EQ(f.Read(values), kLinkOk);
-  EXPECT_TRUE(f.ctx.sync.comHandle.IsOpen()) << "opened on first use";
+  EXPECT_TRUE(f.ctx.link.comHandle.IsOpen()) << "opened on first use";
   EXPECT_EQ(freeDuringTransaction, (std::vector<bool>{false}));
 
   // A thread that holds the lock runs its own link calls.
-  ComHandleGuard outer(f.ctx);
-  ComHandleGuard inner(f.ctx);
+  ComHandleGuard outer(f.ctx.link);
+  ComHandleGuard inner(f.ctx.link);
   EXPECT_EQ(f.Read(values), kLinkOk);
-  EXPECT_EQ(LinkWrite(f.ctx, 3, 2, values, 40001), kLinkOk);
+  EXPECT_EQ(LinkWrite(f.ctx.link, 3, 2, values, 40001), kLinkOk);
 }
 
 TEST(ComHandle, OpenComHandleUsesTheContextsRuntimeFolderOrFindsOne) {
   LinkFixture f;
-  EXPECT_EQ(OpenComHandle(f.ctx), 0);
-  EXPECT_TRUE(f.ctx.sync.comHandle.IsOpen());
-  EXPECT_EQ(OpenComHandle(f.ctx), 0) << "already open";
+  EXPECT_EQ(OpenComHandle(f.ctx.link), 0);
+  EXPECT_TRUE(f.ctx.link.comHandle.IsOpen());
+  EXPECT_EQ(OpenComHandle(f.ctx.link), 0) << "already open";
 
   LinkFixture g;
   ::mkdir((g.tmp / "rt2").c_str(), 0700);
   g.ctx.paths.runtimeDir = g.tmp / "rt2";
-  EXPECT_EQ(OpenComHandle(g.ctx), 0);
+  EXPECT_EQ(OpenComHandle(g.ctx.link), 0);
   EXPECT_EQ(::access((g.tmp / "rt2/COM_HANDLE.lock").c_str(), F_OK), 0);
 }
 
 TEST(LogFailedAttempt, AppendsTheLineAndDropsItWhenTheLogCannotBeOpened) {
   LinkFixture f;
   f.ctx.comSettings.debugMode = 2;
-  LogFailedAttempt(f.ctx, -13, 40114);
-  LogFailedAttempt(f.ctx, 255, 30241);
+  LogFailedAttempt(f.ctx.link, -13, 40114);
+  LogFailedAttempt(f.ctx.link, 255, 30241);
   EXPECT_EQ(f.Log(), "add=40114 (sts=-13)\r\nadd=30241 (sts=255)\r\n");
 
   f.ctx.paths.workDir = f.tmp / "missing";  // no DATA folder
-  LogFailedAttempt(f.ctx, 20, 40001);
+  LogFailedAttempt(f.ctx.link, 20, 40001);
   EXPECT_FALSE(std::filesystem::exists(f.tmp / "missing"));
 }
 

@@ -47,7 +47,7 @@ TEST(BusAddress, StationOneAnswersAs128InTheCommunicationClassifications) {
   };
   for (const Case c : {Case{0, 1, 1}, Case{1, 1, 128}, Case{2, 1, 128}, Case{3, 1, 128},
                        Case{1, 2, 2}, Case{3, 32, 32}, Case{0, 32, 32}, Case{4, 1, 1}})
-    EXPECT_EQ(BusAddress(c.classification, c.station), c.address)
+    EXPECT_EQ(BusAddress(catalogue::ClassificationOf(c.classification), c.station), c.address)
         << "classification " << c.classification << " station " << c.station;
 }
 
@@ -104,11 +104,11 @@ struct RtuFixture : test::FakeLineFixture {
   }
   int Read(int station, int bytes, std::vector<std::uint16_t>& values, int reg,
            int classification = 0) {
-    return ReadRegisters(device.get(), clock, classification, station, bytes, values, reg);
+    return ReadRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station, bytes, values, reg);
   }
   int Write(int station, int bytes, const std::vector<std::uint16_t>& values, int reg,
             int classification = 0) {
-    return WriteRegisters(device.get(), clock, classification, station, bytes, values, reg);
+    return WriteRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station, bytes, values, reg);
   }
 };
 
@@ -206,7 +206,7 @@ TEST(ReadRegisters, CallsThatCannotBeBuiltSendNothing) {
     RtuFixture x;
     std::vector<std::uint16_t> values(c.values);
     EXPECT_EQ(x.Read(c.station, c.bytes, values, c.reg), c.expected);
-    EXPECT_EQ(WriteRegisters(x.device.get(), x.clock, 0, c.station, c.bytes, values, c.reg),
+    EXPECT_EQ(WriteRegisters(x.device.get(), x.clock, catalogue::Classification::ControllerSystem, c.station, c.bytes, values, c.reg),
               c.expected);
     EXPECT_TRUE(x.line->Written().empty());
   }
@@ -215,8 +215,8 @@ TEST(ReadRegisters, CallsThatCannotBeBuiltSendNothing) {
 TEST(ReadRegisters, NoPortGivesResult1AndNoReplyTakesOneTimeout) {
   RtuFixture x;
   std::vector<std::uint16_t> v(1);
-  EXPECT_EQ(ReadRegisters(nullptr, x.clock, 0, 3, 2, v, 40001), kPortNotOpen);
-  EXPECT_EQ(WriteRegisters(nullptr, x.clock, 0, 3, 2, v, 40001), kPortNotOpen);
+  EXPECT_EQ(ReadRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001), kPortNotOpen);
+  EXPECT_EQ(WriteRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001), kPortNotOpen);
 
   x.slave.SetFaults({.silent = true});
   const auto before = x.clock.TickCount();

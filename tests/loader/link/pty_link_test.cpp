@@ -13,7 +13,7 @@
 
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/link/pty_slave.h"
 #include "tests/support/test_env.h"
@@ -191,12 +191,12 @@ struct PtyLinkFixture : PtyFixture {
   vrx::test::TempDir tmp;
   vrx::test::ScopedEnv runtime{"VRX_RUNTIME_DIR", tmp / "run"};
   platform::ScriptedUserPort user;
-  shell::LoaderContext ctx;
+  core::LoaderContext ctx;
   PtyLinkFixture() {
     ctx.paths.workDir = tmp.Path();
     ctx.port = &user;
-    ctx.onlineFlag = 1;
-    ctx.portOverride = pty.Path();
+    ctx.link.onlineFlag = 1;
+    ctx.link.portOverride = pty.Path();
   }
 };
 
@@ -206,16 +206,16 @@ TEST(PtyLink, OnlineCallsOpenUseAndCloseARealPort) {
   f.ctx.link.makeDevice = [&] { return std::make_unique<RecordingDevice>(calls); };
 
   std::vector<std::uint16_t> values(20);
-  ASSERT_EQ(LinkRead(f.ctx, 3, 40, values, 40101), kLinkOk);
+  ASSERT_EQ(LinkRead(f.ctx.link, 3, 40, values, 40101), kLinkOk);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(values[i], 40101 + i);
   EXPECT_EQ(calls, (std::vector<std::string>{"open", "dtr on", "dtr off", "close"}));
   EXPECT_FALSE(f.ctx.link.portHandle);
 
   std::vector<std::uint16_t> out;
   for (int i = 0; i < 17; ++i) out.push_back(static_cast<std::uint16_t>(0xA000 + i));
-  ASSERT_EQ(LinkWrite(f.ctx, 3, 34, out, 40501), kLinkOk);
+  ASSERT_EQ(LinkWrite(f.ctx.link, 3, 34, out, 40501), kLinkOk);
   std::vector<std::uint16_t> back(17);
-  ASSERT_EQ(LinkRead(f.ctx, 3, 34, back, 40501), kLinkOk);
+  ASSERT_EQ(LinkRead(f.ctx.link, 3, 34, back, 40501), kLinkOk);
   EXPECT_EQ(back, out);
   const auto requests = f.slave.Requests();
   ASSERT_GE(requests.size(), 4u);
@@ -231,42 +231,42 @@ TEST(PtyLink, ExceptionSilenceAndGatewayOverARealPort) {
   PtyLinkFixture f;
   f.slave.Refuse(3, 40010);
   std::uint16_t value = 0;
-  EXPECT_EQ(ReadOneRegister(f.ctx, 3, 40010, value), -13);
+  EXPECT_EQ(ReadOneRegister(f.ctx.link, 3, 40010, value), -13);
   EXPECT_EQ(value, 0xD8F1);
-  EXPECT_EQ(ReadOneRegister(f.ctx, 4, 40010, value), kNoReply) << "nobody at station 4";
+  EXPECT_EQ(ReadOneRegister(f.ctx.link, 4, 40010, value), kNoReply) << "nobody at station 4";
 
   f.ctx.comSettings.commandMode = 1;
   std::vector<std::uint16_t> values(4);
-  ASSERT_EQ(LinkRead(f.ctx, 3, 8, values, 30005), kLinkOk);
+  ASSERT_EQ(LinkRead(f.ctx.link, 3, 8, values, 30005), kLinkOk);
   EXPECT_EQ(values, (std::vector<std::uint16_t>{30005, 30006, 30007, 30008}));
-  ASSERT_EQ(LinkWrite(f.ctx, 3, 4, std::vector<std::uint16_t>{5, 6}, 40701), kLinkOk);
+  ASSERT_EQ(LinkWrite(f.ctx.link, 3, 4, std::vector<std::uint16_t>{5, 6}, 40701), kLinkOk);
   EXPECT_EQ(f.slave.Get(3, 40702), 6);
   EXPECT_TRUE(f.slave.Requests().back().gateway);
   f.slave.SetFaults({.gatewayStatus = 9});
-  EXPECT_EQ(LinkRead(f.ctx, 3, 8, values, 30005), 9);
+  EXPECT_EQ(LinkRead(f.ctx.link, 3, 8, values, 30005), 9);
 }
 
 TEST(PtyLink, APortHeldByTheLinkIsClosedToOthersAndALostLineEndsInAResult) {
   PtyLinkFixture f;
   {
-    ComHandleGuard hold(f.ctx);
-    ASSERT_EQ(OpenLinkPort(f.ctx), kLinkOk);
+    ComHandleGuard hold(f.ctx.link);
+    ASSERT_EQ(OpenLinkPort(f.ctx.link), kLinkOk);
     TermiosSerialDevice intruder;
     EXPECT_EQ(intruder.Open(f.pty.Path(), {}), EBUSY);
 
     std::vector<std::uint16_t> values(2);
-    ASSERT_EQ(LinkRead(f.ctx, 3, 4, values, 40001), kLinkOk);
+    ASSERT_EQ(LinkRead(f.ctx.link, 3, 4, values, 40001), kLinkOk);
     // The adapter is pulled: both attempts fail at once with a result.
     f.pty.Hangup();
-    EXPECT_EQ(LinkRead(f.ctx, 3, 4, values, 40001), kRequestNotWritten);
-    EXPECT_EQ(LinkWrite(f.ctx, 3, 4, values, 40001), kRequestNotWritten);
+    EXPECT_EQ(LinkRead(f.ctx.link, 3, 4, values, 40001), kRequestNotWritten);
+    EXPECT_EQ(LinkWrite(f.ctx.link, 3, 4, values, 40001), kRequestNotWritten);
     f.ctx.comSettings.commandMode = 1;
-    EXPECT_EQ(LinkRead(f.ctx, 3, 4, values, 40001), kPortNotOpen);
-    ClosePort(f.ctx);
+    EXPECT_EQ(LinkRead(f.ctx.link, 3, 4, values, 40001), kPortNotOpen);
+    ClosePort(f.ctx.link);
   }
   EXPECT_FALSE(f.ctx.link.portHandle);
   // Reopening a line that is gone fails with the message.
-  EXPECT_EQ(OpenLinkPort(f.ctx), kPortOpenFailed);
+  EXPECT_EQ(OpenLinkPort(f.ctx.link), kPortOpenFailed);
   EXPECT_EQ(f.user.Messages().size(), 1u);
 }
 

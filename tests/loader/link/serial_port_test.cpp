@@ -72,11 +72,11 @@ TEST(PortDevicePath, BuiltInUartsThenUsbAdaptersEachByNumber) {
   EXPECT_EQ(platform::ListSerialPorts(f.scan),
             (std::vector<std::string>{dev + "/ttyS0", dev + "/ttyS3", dev + "/ttyUSB0",
                                       dev + "/ttyUSB1", dev + "/ttyUSB10", dev + "/ttyACM0"}));
-  EXPECT_EQ(PortDevicePath(f.ctx, 1, f.scan), dev + "/ttyS0");
-  EXPECT_EQ(PortDevicePath(f.ctx, 3, f.scan), dev + "/ttyUSB0");
-  EXPECT_EQ(PortDevicePath(f.ctx, 6, f.scan), dev + "/ttyACM0");
-  EXPECT_EQ(PortDevicePath(f.ctx, 7, f.scan), "/dev/ttyS6") << "beyond the list";
-  EXPECT_EQ(PortDevicePath(f.ctx, 8, f.scan), "/dev/ttyS7");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 1, f.scan), dev + "/ttyS0");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 3, f.scan), dev + "/ttyUSB0");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 6, f.scan), dev + "/ttyACM0");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 7, f.scan), "/dev/ttyS6") << "beyond the list";
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 8, f.scan), "/dev/ttyS7");
 }
 
 TEST(PortDevicePath, SettingAndPortOptionComeFirst) {
@@ -88,12 +88,14 @@ TEST(PortDevicePath, SettingAndPortOptionComeFirst) {
                                            "/dev/serial/by-id/usb-FTDI_RS485-if00-port0"),
             0);
   ASSERT_EQ(f.ctx.settingsStore->SetString("VRX_Support", "Com_device_1", ""), 0);
-  EXPECT_EQ(PortDevicePath(f.ctx, 2, f.scan), "/dev/serial/by-id/usb-FTDI_RS485-if00-port0");
-  EXPECT_EQ(PortDevicePath(f.ctx, 1, f.scan), f.tmp / "dev/ttyUSB0") << "an empty setting is none";
-  EXPECT_EQ(PortDevicePath(f.ctx, 0, f.scan), "");
-  EXPECT_EQ(PortDevicePath(f.ctx, 10, f.scan), "") << "COM and one digit";
-  f.ctx.portOverride = "/tmp/vrx-sim-pty";
-  for (int com : {0, 1, 2, 10}) EXPECT_EQ(PortDevicePath(f.ctx, com, f.scan), "/tmp/vrx-sim-pty");
+  // The device names are read with the other settings.
+  ASSERT_EQ(core::LoadSettings(f.ctx), 0);
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 2, f.scan), "/dev/serial/by-id/usb-FTDI_RS485-if00-port0");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 1, f.scan), f.tmp / "dev/ttyUSB0") << "an empty setting is none";
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 0, f.scan), "");
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 10, f.scan), "") << "COM and one digit";
+  f.ctx.link.portOverride = "/tmp/vrx-sim-pty";
+  for (int com : {0, 1, 2, 10}) EXPECT_EQ(PortDevicePath(f.ctx.link, com, f.scan), "/tmp/vrx-sim-pty");
 }
 
 TEST(OpenPort, AppliesTheTablesAndRaisesDtr) {
@@ -110,8 +112,8 @@ TEST(OpenPort, AppliesTheTablesAndRaisesDtr) {
   };
   for (const auto& c : cases) {
     test::ContextFixture f;
-    f.ctx.portOverride = "/dev/ttyFAKE";
-    auto device = OpenPort(f.ctx, 0, c.baud, c.parity, c.data, c.stop);
+    f.ctx.link.portOverride = "/dev/ttyFAKE";
+    auto device = OpenPort(f.ctx.link, 0, c.baud, c.parity, c.data, c.stop);
     ASSERT_TRUE(device) << f.ctx.link.portError;
     const auto s = f.line->LastSettings();
     EXPECT_EQ(s.baudRate, c.expected.baudRate);
@@ -124,20 +126,20 @@ TEST(OpenPort, AppliesTheTablesAndRaisesDtr) {
 
 TEST(OpenPort, FailuresGiveNoHandleAndSayWhy) {
   test::ContextFixture f;
-  f.ctx.portOverride = "/dev/ttyFAKE";
-  EXPECT_FALSE(OpenPort(f.ctx, 0, 3, 5, 1, 0));
+  f.ctx.link.portOverride = "/dev/ttyFAKE";
+  EXPECT_FALSE(OpenPort(f.ctx.link, 0, 3, 5, 1, 0));
   EXPECT_NE(f.ctx.link.portError.find("parity"), std::string::npos);
 
-  f.ctx.portOverride.clear();
-  EXPECT_FALSE(OpenPort(f.ctx, 9, 3, 0, 1, 0)) << "COM10 has no device";
+  f.ctx.link.portOverride.clear();
+  EXPECT_FALSE(OpenPort(f.ctx.link, 9, 3, 0, 1, 0)) << "COM10 has no device";
   EXPECT_NE(f.ctx.link.portError.find("COM10"), std::string::npos);
   EXPECT_EQ(f.line->Opens(), 0);
 
   // Already open elsewhere: refused, and PortHandle stays empty.
-  f.ctx.portOverride = "/dev/ttyFAKE";
-  auto first = OpenPort(f.ctx, 0, 3, 0, 1, 0);
+  f.ctx.link.portOverride = "/dev/ttyFAKE";
+  auto first = OpenPort(f.ctx.link, 0, 3, 0, 1, 0);
   ASSERT_TRUE(first);
-  EXPECT_EQ(OpenLinkPort(f.ctx), kPortOpenFailed);
+  EXPECT_EQ(OpenLinkPort(f.ctx.link), kPortOpenFailed);
   EXPECT_FALSE(f.ctx.link.portHandle);
   EXPECT_NE(f.ctx.link.portError.find("in use"), std::string::npos);
 
@@ -145,7 +147,7 @@ TEST(OpenPort, FailuresGiveNoHandleAndSayWhy) {
   first.reset();
   f.line->SetControlLines(false);
   const auto dtrBefore = f.line->DtrChanges().size();
-  auto noDtr = OpenPort(f.ctx, 0, 3, 0, 1, 0);
+  auto noDtr = OpenPort(f.ctx.link, 0, 3, 0, 1, 0);
   EXPECT_TRUE(noDtr);
   EXPECT_EQ(f.line->DtrChanges().size(), dtrBefore) << "DTR could not be raised";
 }
@@ -183,14 +185,14 @@ TEST(ReadBytes, ReadsOneByteAtATimeUntilCountOrSilence) {
 
 TEST(ClosePort, DropsDtrClosesAndForgetsTheHandle) {
   test::ContextFixture f;
-  f.ctx.portOverride = "/dev/ttyFAKE";
-  ASSERT_EQ(OpenLinkPort(f.ctx), kLinkOk);
+  f.ctx.link.portOverride = "/dev/ttyFAKE";
+  ASSERT_EQ(OpenLinkPort(f.ctx.link), kLinkOk);
   ASSERT_TRUE(f.line->Dtr());
-  ClosePort(f.ctx);
+  ClosePort(f.ctx.link);
   EXPECT_FALSE(f.line->Dtr());
   EXPECT_FALSE(f.line->Held());
   EXPECT_FALSE(f.ctx.link.portHandle);
-  ClosePort(f.ctx);  // nothing open: nothing happens
+  ClosePort(f.ctx.link);  // nothing open: nothing happens
   EXPECT_EQ(f.line->Closes(), 1);
 }
 

@@ -1,5 +1,5 @@
 // Writing one value and reading the firmware version through the link.
-#include "loader/catalogue/station_io.h"
+#include "loader/link/station_io.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,7 +15,7 @@ namespace {
 struct StationIo : ContextFixture, ::testing::Test {
   std::unique_ptr<catalogue::Catalogue> cat = std::make_unique<catalogue::Catalogue>();
   std::unique_ptr<catalogue::StationStore> store =
-      std::make_unique<catalogue::StationStore>(cat->versionTable);
+      std::make_unique<catalogue::StationStore>(*cat);
 
   StationIo() {
     std::string rows;
@@ -36,21 +36,21 @@ struct StationIo : ContextFixture, ::testing::Test {
 
 TEST_F(StationIo, OfflineWritesOnlyTheStore) {
   slave.Set(1, 40010, 7);
-  EXPECT_EQ(catalogue::WriteValue(ctx, *store, 1, 40010, 42), 0);
+  EXPECT_EQ(link::WriteValue(ctx.link, *store, 1, 40010, 42), 0);
   EXPECT_EQ(Stored(40010), 42);
   EXPECT_EQ(slave.Get(1, 40010), 7);  // no line traffic
 }
 
 TEST_F(StationIo, InputRegisterIsRefusedWithItsNotice) {
-  ctx.onlineFlag = 1;
-  EXPECT_EQ(catalogue::WriteValue(ctx, *store, 1, 31001, 1), -1);
+  ctx.link.onlineFlag = 1;
+  EXPECT_EQ(link::WriteValue(ctx.link, *store, 1, 31001, 1), -1);
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(user.Messages()[0].text, "Read only");
 }
 
 TEST_F(StationIo, OnlineWriteGoesToTheModuleThenTheStore) {
-  ctx.onlineFlag = 1;
-  EXPECT_EQ(catalogue::WriteValue(ctx, *store, 1, 41001, 555), kLinkOk);
+  ctx.link.onlineFlag = 1;
+  EXPECT_EQ(link::WriteValue(ctx.link, *store, 1, 41001, 555), kLinkOk);
   EXPECT_EQ(slave.Get(1, 41001), 555);
   EXPECT_EQ(Stored(41001), 555);
   // The version was read once and is kept.
@@ -60,39 +60,39 @@ TEST_F(StationIo, OnlineWriteGoesToTheModuleThenTheStore) {
   // A write the module refuses leaves the store as it was.
   slave.Refuse(1, 41002);
   store->StoreValue(1, 41002, 9);
-  EXPECT_EQ(catalogue::WriteValue(ctx, *store, 1, 41002, 10), kIllegalDataAddress);
+  EXPECT_EQ(link::WriteValue(ctx.link, *store, 1, 41002, 10), kIllegalDataAddress);
   EXPECT_EQ(Stored(41002), 9);
 }
 
 TEST_F(StationIo, RegisterNeedingNewerFirmwareIsMarkedNotWritten) {
-  ctx.onlineFlag = 1;
+  ctx.link.onlineFlag = 1;
   cat->versionTable.Set(41050, "0300");
   const std::uint16_t before = slave.Get(1, 41050);
-  EXPECT_EQ(catalogue::WriteValue(ctx, *store, 1, 41050, 1), -1);
-  EXPECT_TRUE(store->IsUnsupported(0, 41050));
+  EXPECT_EQ(link::WriteValue(ctx.link, *store, 1, 41050, 1), -1);
+  EXPECT_TRUE(store->IsUnsupported(1, 41050));
   EXPECT_EQ(slave.Get(1, 41050), before);
 }
 
 TEST_F(StationIo, VersionOfASilentStationIsCleared) {
-  ctx.onlineFlag = 1;
+  ctx.link.onlineFlag = 1;
   store->Record(2).versionCode[0] = '9';  // stale, not valid
   std::uint16_t v[4] = {1, 1, 1, 1};
-  EXPECT_EQ(catalogue::ReadVersion(ctx, *store, 2, v), kNoReply);
+  EXPECT_EQ(link::ReadVersion(ctx.link, *store, 2, v), kNoReply);
   EXPECT_EQ(store->Record(2).versionCode[0], 0);
   EXPECT_EQ(v[0], 0);
 }
 
 TEST_F(StationIo, EthComReadsItsOwnVersionRegisters) {
-  ctx.onlineFlag = 1;
-  store->classification = 3;
+  ctx.link.onlineFlag = 1;
+  cat->classification = catalogue::Classification::EthCom;
   const char* v = "0110";
   for (int i = 0; i < 4; ++i) slave.Set(1, 30232 + i, static_cast<std::uint16_t>(v[i]));
   std::uint16_t out[4];
   // Station 1 answers as 128 in the communication classifications.
-  ctx.classification = 3;
+  ctx.catalogue.classification = catalogue::ClassificationOf(3);
   slave.AddStation(128);
   for (int i = 0; i < 4; ++i) slave.Set(128, 30232 + i, static_cast<std::uint16_t>(v[i]));
-  EXPECT_EQ(catalogue::ReadVersion(ctx, *store, 1, out), kLinkOk);
+  EXPECT_EQ(link::ReadVersion(ctx.link, *store, 1, out), kLinkOk);
   EXPECT_EQ(out[2], '1');
 }
 

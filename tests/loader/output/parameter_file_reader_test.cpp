@@ -18,7 +18,7 @@ using catalogue::StationStore;
 
 struct Fixture {
   std::unique_ptr<catalogue::Catalogue> cat = std::make_unique<catalogue::Catalogue>();
-  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(cat->versionTable);
+  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(*cat);
 };
 
 // The 32 records of stations 1..32 as a parameter file holds them.
@@ -41,14 +41,14 @@ TEST(ParameterFileReader, LoadGivesBackStationsAndClearsMarksAndVersions) {
   src.store->Record(20).SetModelCode("VRXE2");
   src.store->StoreValue(1, 41001, 1234);
   src.store->StoreValue(20, 30005, 0xBEEF);
-  src.store->SetWriteMark(0, 41001);
+  src.store->SetWriteMark(1, 41001);
   src.store->Record(1).versionCode[0] = '1';
   src.store->Record(1).versionValid = 1;
   test::WriteFileBytes(dir / "p.dat", FileImage(*src.store));
 
   Fixture f;
   f.store->stationExists[5] = 1;  // replaced by the file
-  f.store->MarkUnsupported(0, 41001, 1);
+  f.store->MarkUnsupported(1, 41001, 1);
   const ParameterFileLoad r = LoadParameterFile(*f.store, dir / "p.dat");
   EXPECT_EQ(r.result, kParameterFileSize);
   EXPECT_EQ(r.message, "");
@@ -62,7 +62,7 @@ TEST(ParameterFileReader, LoadGivesBackStationsAndClearsMarksAndVersions) {
   EXPECT_EQ(v, 1234);
   f.store->ReadValue(20, 30005, v);
   EXPECT_EQ(v, 0xBEEF);
-  EXPECT_EQ(f.store->GetWriteMark(0, 41001), 0);
+  EXPECT_EQ(f.store->GetWriteMark(1, 41001), 0);
   EXPECT_EQ(f.store->Record(1).versionValid, 0);
   EXPECT_EQ(f.store->Record(1).versionCode[0], 0);
   // Loop lists rebuilt: station 1 control, station 20 event.

@@ -24,7 +24,7 @@ using catalogue::StationStore;
 
 struct Fixture {
   std::unique_ptr<Catalogue> cat = std::make_unique<Catalogue>();
-  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(cat->versionTable);
+  std::unique_ptr<StationStore> store = std::make_unique<StationStore>(*cat);
   void Define(int station, const std::string& model) {
     store->stationExists[station] = 1;
     store->Record(station).SetModelCode(model);
@@ -91,7 +91,7 @@ struct SyntheticList : public ::testing::Test {
     s.StoreValue(3, 41001, 1000);
     s.StoreValue(1, 41002, 0x0A1F);
     s.StoreValue(1, 41003, 1);
-    s.MarkUnsupported(0, 31001, 1);  // station 1 channel 1 has no PV
+    s.MarkUnsupported(1, 31001, 1);  // station 1 channel 1 has no PV
     s.StoreValue(1, 32001, 250);
     s.StoreValue(1, 42010, 1);  // channel 2 of station 1 shows in F
     s.StoreValue(1, 41005, 7);
@@ -106,7 +106,7 @@ struct SyntheticList : public ::testing::Test {
 // The differences a download review shows, on the same tables: another
 // store that starts as a copy of the fixture's.
 struct SyntheticDiff : SyntheticList {
-  std::unique_ptr<StationStore> changed = std::make_unique<StationStore>(f.cat->versionTable);
+  std::unique_ptr<StationStore> changed = std::make_unique<StationStore>(*f.cat);
   void SetUp() override {
     SyntheticList::SetUp();
     changed->Records() = f.store->Records();
@@ -214,15 +214,14 @@ TEST_F(SyntheticList, EventStationsHaveOneColumnEach) {
 TEST_F(SyntheticList, ComKindHasEmptyHeaders) {
   test::WriteFileBytes(dir / "ComList.csv", "Com,,\r\n,,ADR\r\n");
   test::WriteFileBytes(dir / "AddComList.csv", "1,ADR,Address,41100,0,0,0,3,0,255,0,\r\n");
-  f.cat->classification = 1;
+  f.cat->classification = catalogue::ClassificationOf(1);
   Fixture com;
   com.cat->SetLanguageDir(dir.Path());
-  com.cat->classification = 1;
-  com.store->classification = 1;
+  com.cat->classification = catalogue::ClassificationOf(1);
   com.Define(1, "VRXC1");
   com.store->RebuildLoopLists();
   com.store->StoreValue(1, 41100, 12);
-  const int kind = ParameterListKind(1, 3);
+  const int kind = ParameterListKind(catalogue::ClassificationOf(1), 3);
   EXPECT_EQ(kind, 6);
   const ParameterListResult r = BuildParameterList(*com.store, *com.cat, kind, "", false);
   const std::vector<std::string> expected = {",", ",", "[1],[2],[3],,,,,unit,", ",,Address,12,,,,,"};
@@ -236,7 +235,7 @@ TEST(ParameterList, KindOfTheList) {
   };
   for (const Case& c : {Case{0, 1, 1}, Case{0, 5, 5}, Case{0, 0, 0}, Case{0, 6, 0}, Case{1, 2, 6},
                         Case{2, 1, 7}, Case{3, 0, 8}}) {
-    EXPECT_EQ(ParameterListKind(c.classification, c.chosen), c.expected)
+    EXPECT_EQ(ParameterListKind(catalogue::ClassificationOf(c.classification), c.chosen), c.expected)
         << c.classification << "/" << c.chosen;
   }
 }
@@ -269,7 +268,7 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
   src.publish = false;
   ASSERT_EQ(texts.LoadTextTable(src), 0);
   f.cat->SetLanguageDir(lang);
-  f.cat->LoadForClassification(0, texts);
+  f.cat->LoadForClassification(catalogue::Classification::ControllerSystem, texts);
   std::string control;
   for (const auto& n : f.cat->pilcDefaultNames) {
     const std::string name = n.data();
@@ -292,7 +291,7 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
 
   Fixture g;
   g.cat->SetLanguageDir(lang);
-  g.cat->LoadForClassification(0, texts);
+  g.cat->LoadForClassification(catalogue::Classification::ControllerSystem, texts);
   ASSERT_EQ(transfer::LoadParameterFile(*g.store, dir / "p.dat").result, transfer::kParameterFileSize);
   const ParameterListResult r = BuildParameterList(*g.store, *g.cat, 1, "user comment", false);
   const ParameterListResult before = BuildParameterList(*f.store, *f.cat, 1, "user comment", false);

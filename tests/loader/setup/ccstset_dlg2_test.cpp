@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
@@ -23,14 +23,14 @@ class StationSelection : public ::testing::Test {
   void SetUp() override {
     test::TestApp();
     ctx.paths.workDir = dir / "work";
-    ASSERT_EQ(shell::PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
-    shell::LoadTextTable(ctx);
+    ASSERT_EQ(core::PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
+    core::LoadTextTable(ctx);
     ASSERT_TRUE(ctx.textTable.Loaded());
   }
   QString Text(int n) const { return port.Decode(ctx.GetText(n)); }
 
   test::TempDir dir;
-  shell::LoaderContext ctx;
+  core::LoaderContext ctx;
   shell::ui::QtUserPort port{nullptr};
 };
 

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/startup.h"
+#include "loader/core/working_folder.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"
@@ -26,12 +27,13 @@ class FrameFixture : public ::testing::Test {
     ctx.paths.workDir = dir / "work";
     ctx.paths.runtimeDir = dir / "run";
     std::filesystem::create_directories(ctx.paths.runtimeDir);
-    ASSERT_EQ(PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
+    ASSERT_EQ(core::PrepareWorkingFolder(ctx.paths.workDir, test::ShareDir()).error, 0);
     ctx.settingsStore =
         std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
   }
   // A created frame; from here on the script answers the messages.
   std::unique_ptr<CMainFrame> CreateFrame() {
+    EXPECT_EQ(core::StartUp(ctx, core::StartupRequest{}).error, 0);
     auto f = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
     EXPECT_TRUE(f->Create());
     ctx.port = &scripted;

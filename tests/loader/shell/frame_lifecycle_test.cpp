@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -71,7 +71,7 @@ TEST_F(Frame, ExitAnswers) {
 }
 
 TEST_F(Frame, ExitWhileATransferRunsIsRefused) {
-  ctx.transferBusy = 1;
+  ctx.link.words.transferBusy = 1;
   int asked = 0;
   EXPECT_FALSE(HandleCloseRequest(ctx, hooks, [&] {
     ++asked;
@@ -111,12 +111,12 @@ TEST_F(Frame, DestructionFreesTheNameAndClosesTheDefaultViewer) {
   hooks.releaseTrendBlocks = [&] { order.push_back("release"); };
   hooks.releaseNameTables = [&] { order.push_back("names"); };
   ASSERT_EQ(CreateSyncObjects(ctx, sync, hooks), 0);
-  EXPECT_TRUE(sync.comHandle.IsOpen() && sync.comHandle2.IsOpen() && sync.mutexTrend.IsOpen());
+  EXPECT_TRUE(ctx.link.comHandle.IsOpen() && sync.comHandle2.IsOpen() && sync.mutexTrend.IsOpen());
   // Two handles to one lock: one thread may hold both.
-  sync.comHandle.Lock();
+  ctx.link.comHandle.Lock();
   sync.comHandle2.Lock();
   sync.comHandle2.Unlock();
-  sync.comHandle.Unlock();
+  ctx.link.comHandle.Unlock();
 
   DestroyFrame(ctx, sync, hooks, instance, mark);
   EXPECT_EQ(viewer.ReadLine(), "close");

@@ -14,13 +14,13 @@
 #include <atomic>
 #include <thread>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/app.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/shell/frame_fixture.h"
 #include "tests/support/qt_test_app.h"
@@ -120,7 +120,7 @@ TEST_F(MainFrame, EscapeIsSwallowed) {
 
 TEST_F(MainFrame, GatewayClassificationGreysOnSystemCommand) {
   auto f = MakeFrame();
-  ctx.classification = 2;
+  ctx.catalogue.classification = catalogue::ClassificationOf(2);
   EXPECT_TRUE(f->Action(cmd::Utility)->isEnabled());
   QEvent stateChange(QEvent::WindowStateChange);
   QApplication::sendEvent(f.get(), &stateChange);
@@ -147,7 +147,7 @@ TEST_F(MainFrame, ExitWithCancelStaysOpen) {
 
 TEST_F(MainFrame, ExitDuringATransferShowsTheBusyMessage) {
   auto f = MakeFrame();
-  ctx.transferBusy = 1;
+  ctx.link.words.transferBusy = 1;
   EXPECT_FALSE(f->close());
   ASSERT_EQ(scripted.Messages().size(), 1u);
   EXPECT_EQ(scripted.Messages()[0].text, " " + ctx.GetText(119) + "          ");
@@ -207,22 +207,22 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
 
 TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
   auto f = MakeFrame();
-  ctx.classification = 1;  // a gateway classification: one station, a confirmation
-  ctx.onlineFlag = 1;
-  ctx.portOverride = dir / "no-such-device";
+  ctx.catalogue.classification = catalogue::ClassificationOf(1);  // a gateway classification: one station, a confirmation
+  ctx.link.onlineFlag = 1;
+  ctx.link.portOverride = dir / "no-such-device";
   scripted.QueueAnswer(platform::Answer::Cancel);
   f->OnCommand(cmd::UpLoad);
   ASSERT_EQ(scripted.Messages().size(), 1u);
   EXPECT_EQ(scripted.Messages()[0].text, ctx.GetText(126));
-  EXPECT_EQ(ctx.transferBusy.load(), 0);  // cancelled: nothing started
+  EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);  // cancelled: nothing started
 
   scripted.QueueAnswer(platform::Answer::Ok);
   f->OnCommand(cmd::UpLoad);
-  EXPECT_EQ(ctx.link.transferSelection[0].load(), 1);
+  EXPECT_EQ(ctx.link.words.transferSelection[0].load(), 1);
   // The transfer runs on its own thread and ends on the missing port.
-  for (int i = 0; i < 1000 && (ctx.transferBusy.load() || scripted.Messages().size() < 3); ++i)
+  for (int i = 0; i < 1000 && (ctx.link.words.transferBusy.load() || scripted.Messages().size() < 3); ++i)
     QTest::qWait(10);
-  EXPECT_EQ(ctx.transferBusy.load(), 0);
+  EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
   bool portMessage = false;
   for (const auto& m : scripted.Messages())
     portMessage |= m.text.find(ctx.GetText(100)) != std::string::npos;
@@ -233,7 +233,7 @@ TEST_F(MainFrame, EscapeStopsATransferAndClosesNothing) {
   auto f = MakeFrame();
   f->show();
   QTest::keyClick(f.get(), Qt::Key_Escape);
-  EXPECT_EQ(ctx.link.cancelRequest.load(), 1);
+  EXPECT_EQ(ctx.link.words.cancelRequest.load(), 1);
   EXPECT_TRUE(f->isVisible());
 }
 

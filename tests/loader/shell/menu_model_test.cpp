@@ -48,15 +48,15 @@ TEST(MenuModel, WithoutATableTheResourceCaptionsStay) {
 
 TEST(MenuModel, GatewayClassificationsGreyTrendsUtilityAndStationMove) {
   const bool none[3] = {false, false, false};
-  EXPECT_TRUE(ComputeMenuState(0, none).disabled.empty());
+  EXPECT_TRUE(ComputeMenuState(catalogue::Classification::ControllerSystem, none).disabled.empty());
   for (int c : {1, 2, 3}) {
-    auto d = ComputeMenuState(c, none).disabled;
+    auto d = ComputeMenuState(catalogue::ClassificationOf(c), none).disabled;
     EXPECT_EQ(d, (std::set<int>{cmd::TrendDef, cmd::Trend2, cmd::Trend3, cmd::Utility,
                                 cmd::StationNoChange}))
         << c;
   }
   const bool second[3] = {false, true, false};
-  EXPECT_EQ(ComputeMenuState(0, second).disabled, std::set<int>{cmd::Trend2});
+  EXPECT_EQ(ComputeMenuState(catalogue::Classification::ControllerSystem, second).disabled, std::set<int>{cmd::Trend2});
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "loader/catalogue/station_store.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 #include "loader/transfer/parameter_file.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
@@ -34,13 +34,13 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
   // A file with station 3 only.
   {
     catalogue::Catalogue cat;
-    catalogue::StationStore src(cat.versionTable);
+    catalogue::StationStore src(cat);
     src.stationExists[3] = 1;
     src.Record(3).SetModelCode("VRXA2");
     src.StoreValue(3, 40010, 321);
     ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result, transfer::kParameterFileSize);
   }
-  transfer::StoreOf(ctx).stationExists[1] = 1;
+  ctx.store.stationExists[1] = 1;
   scripted.QueueAnswer(platform::Answer::Cancel);  // no backup
   scripted.QueueFile(dir / "in.dat");
   frame->OnCommand(cmd::OpenFile);
@@ -48,17 +48,17 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
   ASSERT_EQ(scripted.Messages().size(), 1u);
   EXPECT_EQ(scripted.Messages()[0].text, ctx.GetText(118));
   EXPECT_EQ(scripted.Messages()[0].buttons, platform::Buttons::OkCancel);
-  EXPECT_EQ(ctx.store->stationExists[1], 0);
-  EXPECT_EQ(ctx.store->stationExists[3], 1);
+  EXPECT_EQ(ctx.store.stationExists[1], 0);
+  EXPECT_EQ(ctx.store.stationExists[3], 1);
   std::uint16_t v = 0;
-  ctx.store->ReadValue(3, 40010, v);
+  ctx.store.ReadValue(3, 40010, v);
   EXPECT_EQ(v, 321);
   EXPECT_EQ(scripted.TreeRefreshes(), 1);
   EXPECT_EQ(scripted.SheetRefreshes(), 2);
 }
 
 TEST_F(OpenSaveCommand, SaveWritesTheSet) {
-  transfer::StoreOf(ctx).stationExists[2] = 1;
+  ctx.store.stationExists[2] = 1;
   scripted.QueueFile(dir / "out.dat");
   frame->OnCommand(cmd::SaveFile);
   const std::string b = test::ReadFileBytes(dir / "out.dat");

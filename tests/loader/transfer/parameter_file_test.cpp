@@ -12,7 +12,7 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::transfer {
@@ -86,10 +86,10 @@ struct Ctx {
     }
     ctx.textTable.Parse(rows, {});
   }
-  StationStore& Store() { return StoreOf(ctx); }
+  StationStore& Store() { return ctx.store; }
   test::TempDir dir;
   RecordingPort port;
-  shell::LoaderContext ctx;
+  core::LoaderContext ctx;
 };
 
 // Stations 1 and 20 defined, with values, marks and versions.
@@ -101,7 +101,7 @@ void Fill(StationStore& store, std::uint16_t seed) {
   store.StoreValue(1, 41001, seed);
   store.StoreValue(1, 30000, static_cast<std::uint16_t>(seed + 1));
   store.StoreValue(20, 49999, static_cast<std::uint16_t>(seed + 2));
-  store.SetWriteMark(0, 41001);
+  store.SetWriteMark(1, 41001);
   store.Record(1).versionCode[0] = 'V';
   store.Record(1).versionValid = 1;
   store.Record(2).existsCopy = 7;  // stale: the file must hold stationExists (0)
@@ -125,7 +125,7 @@ TEST(ParameterFileKind, ByClassification) {
   };
   const Case cases[] = {{0, "dat"}, {1, "da2"}, {2, "da3"}, {3, "da4"}, {-1, "dat"}, {4, "dat"}};
   for (const Case& c : cases) {
-    const ParameterFileKind k = ParameterFileKindOf(c.classification);
+    const ParameterFileKind k = ParameterFileKindOf(catalogue::ClassificationOf(c.classification));
     EXPECT_EQ(k.extension, c.ext);
     EXPECT_EQ(k.defaultName, std::string("*.") + c.ext);
     EXPECT_EQ(k.filter.description, "data");
@@ -178,16 +178,16 @@ TEST(WriteParameterFile, BytesAtOffsets) {
 
 TEST(SaveParameterFile, SaveThenLoadGivesTheSetBack) {
   Ctx c;
-  c.ctx.classification = 2;
+  c.ctx.catalogue.classification = catalogue::ClassificationOf(2);
   Fill(c.Store(), 555);
   const std::string path = c.dir / "set.da3";
   c.port.files = {path, path};
   ASSERT_EQ(SaveParameterFile(c.ctx), kParameterFileSize);
 
   Ctx d;
-  d.ctx.classification = 2;
+  d.ctx.catalogue.classification = catalogue::ClassificationOf(2);
   d.Store().stationExists[5] = 1;
-  d.Store().SetWriteMark(4, 40000);
+  d.Store().SetWriteMark(5, 40000);
   d.port.files = {path};
   ASSERT_EQ(LoadParameterFile(d.ctx), kParameterFileSize);
   for (int s = 1; s <= catalogue::kStations; ++s) {
@@ -198,8 +198,8 @@ TEST(SaveParameterFile, SaveThenLoadGivesTheSetBack) {
     EXPECT_EQ(d.Store().Record(s).ModelCode(), c.Store().Record(s).ModelCode()) << s;
     EXPECT_EQ(d.Store().Record(s).versionValid, 0) << s;
   }
-  EXPECT_EQ(d.Store().GetWriteMark(0, 41001), 0);
-  EXPECT_EQ(d.Store().GetWriteMark(4, 40000), 0);
+  EXPECT_EQ(d.Store().GetWriteMark(1, 41001), 0);
+  EXPECT_EQ(d.Store().GetWriteMark(5, 40000), 0);
   EXPECT_TRUE(d.port.messages.empty());
   // Classification 2 offers only .da3 files, starting in the working folder.
   for (const RecordingPort* p : {&c.port, &d.port}) {
@@ -336,7 +336,7 @@ TEST(LoadParameterFile, FailuresLeaveTheStoreAndAreTold) {
     std::uint16_t v = 0;
     c.Store().ReadValue(1, 41001, v);
     EXPECT_EQ(v, 77) << k.name;
-    EXPECT_EQ(c.Store().GetWriteMark(0, 41001), 1) << k.name;
+    EXPECT_EQ(c.Store().GetWriteMark(1, 41001), 1) << k.name;
     EXPECT_EQ(c.Store().Record(1).versionValid, 1) << k.name;
   }
 }

@@ -62,32 +62,30 @@ Plant::Plant(bool gateway, const std::string& lineFile, std::vector<std::string>
   ctx.paths.runtimeDir = dir / "run";
   ctx.port = &user;
   ctx.clock = &clock;
-  ctx.portOverride = tty;
-  ctx.onlineFlag = 1;
+  ctx.link.portOverride = tty;
+  ctx.link.onlineFlag = 1;
   ctx.comSettings.commandMode = gateway ? 1 : 0;
   const std::string lang = ShareDir() + "/file/language2";
   catalogue::MappedFile table, add;
   ready = catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table) == 0;
   catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
   ctx.textTable.Parse(std::string(table.View()), add.View());
-  ctx.catalogue = std::make_unique<catalogue::Catalogue>();
-  ctx.catalogue->SetLanguageDir(lang);
-  ready = ready && ctx.catalogue->LoadForClassification(0, ctx.textTable) == catalogue::kTableOk;
-  ctx.store = std::make_unique<catalogue::StationStore>(ctx.catalogue->versionTable);
-  ready = ready && !line.empty() && tty.rfind("/dev/", 0) == 0 && link::OpenComHandle(ctx) == 0;
+  ctx.catalogue.SetLanguageDir(lang);
+  ready = ready && ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem, ctx.textTable) == catalogue::kTableOk;
+  ready = ready && !line.empty() && tty.rfind("/dev/", 0) == 0 && link::OpenComHandle(ctx.link) == 0;
 }
 
 void Plant::Define(const std::vector<int>& only) {
   for (const auto& m : line) {
     if (!only.empty() && std::find(only.begin(), only.end(), m.station) == only.end()) continue;
-    ctx.store->stationExists[m.station] = 1;
-    ctx.store->Record(m.station).SetModelCode(m.code);
-    ctx.link.transferSelection[m.station - 1] = 1;
+    ctx.store.stationExists[m.station] = 1;
+    ctx.store.Record(m.station).SetModelCode(m.code);
+    ctx.link.words.transferSelection[m.station - 1] = 1;
   }
 }
 
 void Plant::SelectAll() {
-  for (auto& s : ctx.link.transferSelection) s = 1;
+  for (auto& s : ctx.link.words.transferSelection) s = 1;
 }
 
 std::string Plant::CodeOf(int station) const {
@@ -96,35 +94,35 @@ std::string Plant::CodeOf(int station) const {
   return {};
 }
 
-std::uint16_t Plant::Stored(int station, int reg) const {
+std::uint16_t Plant::Stored(int station, int reg) {
   std::uint16_t v = 0;
-  ctx.store->ReadValue(station, reg, v);
+  ctx.store.ReadValue(station, reg, v);
   return v;
 }
 
 std::uint16_t Plant::OnModule(int station, int reg) {
   std::uint16_t v = 0;
-  EXPECT_EQ(link::ReadOneRegister(ctx, station, reg, v), link::kLinkOk) << station << "/" << reg;
+  EXPECT_EQ(link::ReadOneRegister(ctx.link, station, reg, v), link::kLinkOk) << station << "/" << reg;
   return v;
 }
 
-int Plant::Transfer(int mode) {
-  transfer::TransferEngine engine(ctx);
+int Plant::Transfer(transfer::TransferMode mode) {
+  transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
   engine.StartTransfer(mode);
   return engine.WaitTransfer();
 }
 
 bool Plant::Selected(int station) const {
-  return ctx.link.transferSelection[station - 1].load() != 0;
+  return ctx.link.words.transferSelection[station - 1].load() != 0;
 }
 
 bool Plant::Failed(int station, int reg) const {
-  return ctx.store->IsUnsupported(station - 1, reg);
+  return ctx.store.IsUnsupported(station, reg);
 }
 
 bool Plant::Used(int station, int reg) const {
-  const int kind = transfer::KindIndexOf(0, ctx.store->Record(station).modelCode[3]);
-  const auto& maps = ctx.catalogue->usageMaps;
+  const int kind = catalogue::KindIndexOf(catalogue::Classification::ControllerSystem, ctx.store.Record(station).modelCode[3]);
+  const auto& maps = ctx.catalogue.usageMaps;
   return reg >= kFirstHoldingRegister ? maps.holdingKind[kind][reg - kFirstHoldingRegister] != 0
                                       : maps.inputUsed[kind][reg - kFirstInputRegister] != 0;
 }

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "loader/shell/loader_context.h"
+#include "loader/core/loader_context.h"
+#include "loader/transfer/transfer_engine.h"
 #include "platform/clock.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/child_process.h"
@@ -44,11 +45,11 @@ class Plant {
   void Define(const std::vector<int>& only = {});
   void SelectAll();
   std::string CodeOf(int station) const;
-  std::uint16_t Stored(int station, int reg) const;
+  std::uint16_t Stored(int station, int reg);
   // Read over the link; a failed read is a test failure.
   std::uint16_t OnModule(int station, int reg);
   // Runs one transfer to its end; the engine's result.
-  int Transfer(int mode);
+  int Transfer(transfer::TransferMode mode);
   bool Selected(int station) const;
   bool Failed(int station, int reg) const;
   // The usage map of the station's kind for a register's space.
@@ -63,7 +64,7 @@ class Plant {
   bool ready = false;
   platform::ScriptedUserPort user;
   platform::ManualClock clock;
-  shell::LoaderContext ctx;
+  core::LoaderContext ctx;
 
  private:
   std::unique_ptr<ChildProcess> sim_;

@@ -27,47 +27,44 @@ using platform::Answer;
 constexpr int kModelReg = 30100;
 
 struct TransferBase : ContextFixture {
-  TransferEngine engine{ctx};
+  TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
 
   TransferBase() {
     std::string rows;
     for (int n = 1; n <= 250; ++n) rows += std::to_string(n) + ",T" + std::to_string(n) + "\r\n";
     ctx.textTable.Parse(rows, {});
-    ctx.catalogue = std::make_unique<catalogue::Catalogue>();
-    ctx.store = std::make_unique<catalogue::StationStore>(ctx.catalogue->versionTable);
     SetSpecial(SpecialRegs::ModelCodeRegister, 0, kModelReg);
     // 20 consecutive holding registers and 3 input registers of kind 0.
-    for (int d = 10; d < 30; ++d) ctx.catalogue->usageMaps.holdingKind[0][d] = 55;
-    for (int d = 500; d < 503; ++d) ctx.catalogue->usageMaps.inputUsed[0][d] = 1;
+    for (int d = 10; d < 30; ++d) ctx.catalogue.usageMaps.holdingKind[0][d] = 55;
+    for (int d = 500; d < 503; ++d) ctx.catalogue.usageMaps.inputUsed[0][d] = 1;
   }
   void SetSpecial(int row, int ch, int reg) {
-    ctx.catalogue->specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] = static_cast<std::uint16_t>(reg);
+    ctx.catalogue.specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] = static_cast<std::uint16_t>(reg);
   }
   void SetClassification(int c) {
-    ctx.classification = c;
-    ctx.store->classification = c;
+    ctx.catalogue.classification = catalogue::ClassificationOf(c);
   }
   // A module on the line and the same station in the store.
   void AddModule(int station, const std::string& moduleCode, const std::string& storedCode,
                  const std::string& version = "0200") {
-    const int wire = station == 1 && ctx.classification >= 1 ? 128 : station;
+    const int wire = station == 1 && catalogue::IsCommunication(ctx.classification()) ? 128 : station;
     slave.AddStation(wire);
     for (int k = 0; k < kModelCells; ++k)
       slave.Set(wire, kModelReg + k, k < static_cast<int>(moduleCode.size()) ? moduleCode[k] : 0);
-    const int vreg = ctx.classification == 3 ? 30232 : 30241;
+    const int vreg = ctx.classification() == catalogue::Classification::EthCom ? 30232 : 30241;
     for (int i = 0; i < 4; ++i) slave.Set(wire, vreg + i, static_cast<std::uint16_t>(version[i]));
     for (int d = 10; d < 30; ++d) slave.Set(wire, 40000 + d, static_cast<std::uint16_t>(1000 + d));
     for (int d = 500; d < 503; ++d) slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
     Define(station, storedCode);
   }
   void Define(int station, const std::string& storedCode) {
-    ctx.store->stationExists[station] = 1;
-    ctx.store->Record(station).SetModelCode(storedCode);
-    ctx.link.transferSelection[station - 1] = 1;
+    ctx.store.stationExists[station] = 1;
+    ctx.store.Record(station).SetModelCode(storedCode);
+    ctx.link.words.transferSelection[station - 1] = 1;
   }
   std::uint16_t Stored(int station, int reg) {
     std::uint16_t v = 0;
-    ctx.store->ReadValue(station, reg, v);
+    ctx.store.ReadValue(station, reg, v);
     return v;
   }
   std::vector<std::string> Texts() const {
@@ -89,7 +86,7 @@ struct Transfer : TransferBase, ::testing::Test {};
 
 TEST_F(Transfer, UploadMovesTwentyRegistersAsSixteenAndFour) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  EXPECT_EQ(engine.TransferThread(kModeUpload), link::kLinkOk);
+  EXPECT_EQ(engine.TransferThread(TransferMode::Upload), link::kLinkOk);
   const std::vector<std::pair<int, int>> holding = {{40010, 16}, {40026, 4}};
   EXPECT_EQ(Blocks(1, 3), holding);
   const std::vector<std::pair<int, int>> input = {{30500, 3}};
@@ -97,16 +94,16 @@ TEST_F(Transfer, UploadMovesTwentyRegistersAsSixteenAndFour) {
   EXPECT_EQ(Stored(1, 40010), 1010);
   EXPECT_EQ(Stored(1, 40029), 1029);
   EXPECT_EQ(Stored(1, 30502), 2502);
-  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40020));
-  EXPECT_TRUE(ctx.store->IsUnsupported(0, 40030));  // not in the maps: never read
+  EXPECT_FALSE(ctx.store.IsUnsupported(1, 40020));
+  EXPECT_TRUE(ctx.store.IsUnsupported(1, 40030));  // not in the maps: never read
   // The meter of the block transfer is the station's 20 + 3 registers, so it
   // is full when the transfer ends.
   EXPECT_EQ(engine.TransferWeight(), 23);
   // The backup question came first.
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_EQ(user.Messages()[0].text, "T118");
-  EXPECT_EQ(ctx.transferBusy.load(), 0);
-  EXPECT_EQ(ctx.link.transferState.load(), link::kTransferIdle);
+  EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
+  EXPECT_EQ(ctx.link.words.transferState.load(), link::TransferState::Idle);
   EXPECT_FALSE(ctx.link.portHandle);
 }
 
@@ -115,10 +112,10 @@ TEST_F(Transfer, BackupHookRunsOnlyWhenAccepted) {
   int saves = 0;
   engine.saveParameterFile = [&] { return ++saves, 0; };
   user.QueueAnswer(Answer::Cancel);
-  engine.TransferThread(kModeUpload);
+  engine.TransferThread(TransferMode::Upload);
   EXPECT_EQ(saves, 0);
   user.QueueAnswer(Answer::Ok);
-  engine.TransferThread(kModeUpload);
+  engine.TransferThread(TransferMode::Upload);
   EXPECT_EQ(saves, 1);
 }
 
@@ -150,7 +147,7 @@ TEST_F(Transfer, ModelCheckBranches) {
     t.AddModule(3, c.module, c.stored);
     t.user.QueueAnswer(Answer::Cancel);  // no backup
     t.user.QueueAnswer(c.answer);
-    t.engine.TransferThread(kModeUpload);
+    t.engine.TransferThread(TransferMode::Upload);
     auto texts = t.Texts();
     ASSERT_GE(texts.size(), 1u);
     texts.erase(texts.begin());
@@ -158,7 +155,7 @@ TEST_F(Transfer, ModelCheckBranches) {
       EXPECT_TRUE(texts.empty());
     else
       EXPECT_EQ(texts, std::vector<std::string>{c.message});
-    EXPECT_EQ(t.ctx.link.transferSelection[2].load() != 0, c.transferred);
+    EXPECT_EQ(t.ctx.link.words.transferSelection[2].load() != 0, c.transferred);
     if (c.module[3] == 'A') {
       EXPECT_EQ(!t.Blocks(3, 3).empty(), c.transferred);
     }
@@ -169,7 +166,7 @@ TEST_F(Transfer, ComClassificationChecksFiveCharactersAsStation128) {
   SetClassification(1);
   AddModule(1, "VRXCS00000000", "VRXCW00000000");
   user.QueueAnswer(Answer::Cancel);
-  engine.TransferThread(kModeUpload);
+  engine.TransferThread(TransferMode::Upload);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"T118", "T111(ST=128)"}));
   EXPECT_TRUE(Blocks(128, 3).empty());
 }
@@ -177,20 +174,20 @@ TEST_F(Transfer, ComClassificationChecksFiveCharactersAsStation128) {
 TEST_F(Transfer, SilentStationIsReportedWhileOthersTransfer) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
   Define(2, "VRXA100000000");  // nothing answers at 2
-  engine.TransferThread(kModeUpload);
+  engine.TransferThread(TransferMode::Upload);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"T118", "T114(ST=2)"}));
   EXPECT_EQ(Blocks(1, 3).size(), 2u);
-  EXPECT_EQ(ctx.link.transferSelection[1].load(), 0);
+  EXPECT_EQ(ctx.link.words.transferSelection[1].load(), 0);
 }
 
 TEST_F(Transfer, IdentityRefreshFailureReportsTheAnsweredStations) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
   AddModule(17, "VRXE100000000", "VRXE100000000");
   Define(2, "VRXA100000000");  // silent
-  ctx.onlineFlag = 1;
-  EXPECT_EQ(engine.TransferAll(kModeOnlineStart), 1);
+  ctx.link.onlineFlag = 1;
+  EXPECT_EQ(engine.TransferAll(TransferMode::OnlineStart), 1);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"T114(ST=2)", "T134\nST= 1\nST=17"}));
-  EXPECT_EQ(ctx.store->Record(2).modelCode[0], 0);  // failed read clears it
+  EXPECT_EQ(ctx.store.Record(2).modelCode[0], 0);  // failed read clears it
   EXPECT_EQ(Blocks(1, 3).size(), 2u);
 }
 
@@ -199,37 +196,37 @@ TEST_F(Transfer, OnlineStartAssumingAllKeepsOnlyAnsweredStations) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
   user.SetDefaultAnswer(Answer::Ok);
   engine.onlineStartMarker = 1;
-  EXPECT_EQ(engine.TransferThread(kModeOnlineStart), 1);
-  EXPECT_EQ(ctx.store->stationExists[1], 1);
-  EXPECT_EQ(ctx.store->stationExists[2], 0);
-  EXPECT_EQ(ctx.store->stationExists[32], 0);
+  EXPECT_EQ(engine.TransferThread(TransferMode::OnlineStart), 1);
+  EXPECT_EQ(ctx.store.stationExists[1], 1);
+  EXPECT_EQ(ctx.store.stationExists[2], 0);
+  EXPECT_EQ(ctx.store.stationExists[32], 0);
   EXPECT_EQ(engine.onlineStartMarker.load(), 0);
   EXPECT_EQ(user.Messages().back().text, "T134\nST= 1");
 }
 
 TEST_F(Transfer, RegisterNeedingNewerFirmwareCutsTheRun) {
-  ctx.catalogue->versionTable.Set(40015, "0300");
+  ctx.catalogue.versionTable.Set(40015, "0300");
   AddModule(1, "VRXA100000000", "VRXA100000000", "0200");
-  engine.TransferThread(kModeUpload);
+  engine.TransferThread(TransferMode::Upload);
   const std::vector<std::pair<int, int>> holding = {{40010, 5}, {40016, 14}};
   EXPECT_EQ(Blocks(1, 3), holding);
-  EXPECT_TRUE(ctx.store->IsUnsupported(0, 40015));
-  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40016));
+  EXPECT_TRUE(ctx.store.IsUnsupported(1, 40015));
+  EXPECT_FALSE(ctx.store.IsUnsupported(1, 40016));
 }
 
 TEST_F(Transfer, MarksClearedAfterUploadKeptAfterDownload) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  ctx.store->SetWriteMark(0, 40012);
-  ctx.store->StoreValue(1, 40012, 77);
+  ctx.store.SetWriteMark(1, 40012);
+  ctx.store.StoreValue(1, 40012, 77);
   user.SetDefaultAnswer(Answer::Cancel);
-  engine.TransferThread(kModeDownload);
-  EXPECT_EQ(ctx.store->GetWriteMark(0, 40012), catalogue::kMarkChanged);
+  engine.TransferThread(TransferMode::Download);
+  EXPECT_EQ(ctx.store.GetWriteMark(1, 40012), catalogue::kMarkChanged);
   EXPECT_EQ(slave.Get(1, 40012), 77);
   EXPECT_EQ(slave.Get(1, 40114), 1);
   const std::vector<std::pair<int, int>> written = {{40010, 16}, {40026, 4}};
   EXPECT_EQ(Blocks(1, 16), written);
-  engine.TransferThread(kModeUpload);
-  EXPECT_EQ(ctx.store->GetWriteMark(0, 40012), catalogue::kMarkNone);
+  engine.TransferThread(TransferMode::Upload);
+  EXPECT_EQ(ctx.store.GetWriteMark(1, 40012), catalogue::kMarkNone);
 }
 
 TEST_F(Transfer, DownloadLeavesOutSetpointsOfAlarmTypesAbove46) {
@@ -237,11 +234,11 @@ TEST_F(Transfer, DownloadLeavesOutSetpointsOfAlarmTypesAbove46) {
   SetSpecial(SpecialRegs::AlarmValue1 + 2, 1, 40021);
   SetSpecial(SpecialRegs::AlarmValue1 + 3, 1, 40022);
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  ctx.store->StoreValue(1, 40020, 47);
-  ctx.store->StoreValue(1, 40021, 5);
-  ctx.store->StoreValue(1, 40022, 6);
+  ctx.store.StoreValue(1, 40020, 47);
+  ctx.store.StoreValue(1, 40021, 5);
+  ctx.store.StoreValue(1, 40022, 6);
   user.SetDefaultAnswer(Answer::Cancel);
-  engine.TransferThread(kModeDownload);
+  engine.TransferThread(TransferMode::Download);
   // The preparation sends alarm type 2 of channel 1, then the block runs
   // stop before its two setpoints and resume after them.
   auto written = Blocks(1, 6);
@@ -251,17 +248,17 @@ TEST_F(Transfer, DownloadLeavesOutSetpointsOfAlarmTypesAbove46) {
   EXPECT_EQ(slave.Get(1, 40021), 1021);
   EXPECT_EQ(slave.Get(1, 40022), 1022);
   EXPECT_EQ(slave.Get(1, 40020), 47);
-  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40021));
-  EXPECT_FALSE(ctx.store->IsUnsupported(0, 40022));
+  EXPECT_FALSE(ctx.store.IsUnsupported(1, 40021));
+  EXPECT_FALSE(ctx.store.IsUnsupported(1, 40022));
 }
 
 TEST_F(Transfer, CancelRequestStopsBeforeTheNextRun) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  ctx.onlineFlag = 1;
-  ctx.link.cancelRequest = 1;
-  EXPECT_EQ(engine.TransferStation(kModeUpload, 1, RegisterSpace::Holding), -1);
+  ctx.link.onlineFlag = 1;
+  ctx.link.words.cancelRequest = 1;
+  EXPECT_EQ(engine.TransferStation(TransferMode::Upload, 1, RegisterSpace::Holding), -1);
   EXPECT_TRUE(Blocks(1, 3).empty());
-  EXPECT_EQ(ctx.link.currentStation.load(), 0);
+  EXPECT_EQ(ctx.link.words.currentStation.load(), 0);
 }
 
 // A fault that hits station 1's holding registers (a failure or a lost line
@@ -270,7 +267,7 @@ TEST_F(Transfer, CancelRequestStopsBeforeTheNextRun) {
 enum class Fault { Drop, Cancel, LineGone };
 struct UndoneCase {
   const char* name;
-  int mode;
+  TransferMode mode;
   Fault fault;
   const char* report;  // the message after the transfer; empty: none
   int lastError;
@@ -279,14 +276,14 @@ struct UndoneCase {
 const UndoneCase kUndoneCases[] = {
       // A persisting failure: the status line tells after an upload; after a
       // download the stations are listed too, as the modules hold a mix.
-      {"upload, run fails", kModeUpload, Fault::Drop, "", link::kNoReply},
-      {"download, run fails", kModeDownload, Fault::Drop, "T194\nST= 1", link::kNoReply},
+      {"upload, run fails", TransferMode::Upload, Fault::Drop, "", link::kNoReply},
+      {"download, run fails", TransferMode::Download, Fault::Drop, "T194\nST= 1", link::kNoReply},
       // A cancelled download visits the rest without traffic: both undone.
-      {"upload, cancelled", kModeUpload, Fault::Cancel, "", 0},
-      {"download, cancelled", kModeDownload, Fault::Cancel, "T194\nST= 1, 2", 0},
+      {"upload, cancelled", TransferMode::Upload, Fault::Cancel, "", 0},
+      {"download, cancelled", TransferMode::Download, Fault::Cancel, "T194\nST= 1, 2", 0},
       // A lost line ends every transfer, and says so.
-      {"upload, line gone", kModeUpload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
-      {"download, line gone", kModeDownload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+      {"upload, line gone", TransferMode::Upload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+      {"download, line gone", TransferMode::Download, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
 };
 
 struct TransferUndone : TransferBase, ::testing::TestWithParam<UndoneCase> {};
@@ -302,7 +299,7 @@ TEST_P(TransferUndone, StationsLeftUndoneAreReported) {
       const auto last = slave.Requests().back();
       if (last.address == 1 && last.reg == (c.fault == Fault::Cancel ? 40010 : 40026)) {
         if (c.fault == Fault::Drop) return;
-        if (c.fault == Fault::Cancel) ctx.link.cancelRequest = 1;
+        if (c.fault == Fault::Cancel) ctx.link.words.cancelRequest = 1;
         if (c.fault == Fault::LineGone) {
           l.FailReads(EIO);
           l.FailWrites(EIO);
@@ -323,19 +320,19 @@ TEST_P(TransferUndone, StationsLeftUndoneAreReported) {
       EXPECT_EQ(after[0].rfind(c.report, 0), 0u) << after[0];
       EXPECT_NE(result, 0);
     }
-    EXPECT_EQ(ctx.link.transferError.lastError.load(), c.lastError);
+    EXPECT_EQ(ctx.link.words.transferError.lastError.load(), c.lastError);
     // Nothing after the fault reached station 2 when the line is gone or the
     // transfer was cancelled; a failed run does not stop the others.
-    const bool station2Done = !Blocks(2, c.mode == kModeUpload ? 3 : 16).empty();
+    const bool station2Done = !Blocks(2, c.mode == TransferMode::Upload ? 3 : 16).empty();
     EXPECT_EQ(station2Done, c.fault == Fault::Drop);
     // The first run of station 1 went through and is marked so.
-    EXPECT_FALSE(ctx.store->IsUnsupported(0, 40010));
-    EXPECT_TRUE(ctx.store->IsUnsupported(0, 40026));
-    if (c.mode == kModeUpload) {
+    EXPECT_FALSE(ctx.store.IsUnsupported(1, 40010));
+    EXPECT_TRUE(ctx.store.IsUnsupported(1, 40026));
+    if (c.mode == TransferMode::Upload) {
       EXPECT_EQ(Stored(1, 40025), 1025);
     }
     EXPECT_FALSE(ctx.link.portHandle);
-    EXPECT_EQ(ctx.transferBusy.load(), 0);
+    EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
   }
 }
 
@@ -348,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCase
 
 TEST_F(Transfer, StartTransferRunsOnItsThread) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  engine.StartTransfer(kModeUpload);
+  engine.StartTransfer(TransferMode::Upload);
   EXPECT_EQ(engine.WaitTransfer(), link::kLinkOk);
   EXPECT_FALSE(engine.TransferRunning());
   EXPECT_EQ(Stored(1, 40029), 1029);
@@ -380,13 +377,13 @@ TEST_F(Transfer, DestroyingTheEngineStopsARunningTransfer) {
     }
     if (reply) l.SendFrame(*reply);
   });
-  auto running = std::make_unique<TransferEngine>(ctx);
-  running->StartTransfer(kModeUpload);
+  auto running = std::make_unique<TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
+  running->StartTransfer(TransferMode::Upload);
   firstBlock.get_future().wait();
   std::thread closing([&] { running.reset(); });
   // The closing sets the cancel request (given up after 10 s: the check
   // below then fails instead of the test hanging).
-  for (int i = 0; i < 10000 && ctx.link.cancelRequest.load() == 0; ++i)
+  for (int i = 0; i < 10000 && ctx.link.words.cancelRequest.load() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   release.set_value();
   closing.join();
@@ -398,20 +395,22 @@ TEST_F(Transfer, DestroyingTheEngineStopsARunningTransfer) {
 
 TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
-  ctx.onlineFlag = 1;
-  ctx.link.cancelRequest = 1;
+  ctx.link.onlineFlag = 1;
+  ctx.link.words.cancelRequest = 1;
   EXPECT_TRUE(engine.StartStationReread(1));
   engine.WaitStationReread(1);
-  EXPECT_EQ(ctx.link.cancelRequest.load(), 0);
+  EXPECT_EQ(ctx.link.words.cancelRequest.load(), 0);
   EXPECT_EQ(Stored(1, 40011), 1011);
   EXPECT_TRUE(Blocks(1, 4).empty());
 }
 
 TEST_F(Transfer, KindIndexAndStatusTexts) {
-  EXPECT_EQ(KindIndexOf(0, 'E'), 1);
-  EXPECT_EQ(KindIndexOf(0, 'T'), 4);
-  EXPECT_EQ(KindIndexOf(0, 'A'), 0);
-  EXPECT_EQ(KindIndexOf(2, 'E'), 0);
+  using catalogue::Classification;
+  using catalogue::KindIndexOf;
+  EXPECT_EQ(KindIndexOf(Classification::ControllerSystem, 'E'), 1);
+  EXPECT_EQ(KindIndexOf(Classification::ControllerSystem, 'T'), 4);
+  EXPECT_EQ(KindIndexOf(Classification::ControllerSystem, 'A'), 0);
+  EXPECT_EQ(KindIndexOf(Classification::ProfCom, 'E'), 0);
   struct Case { int online, state, running, last; const char* text; };
   const Case cases[] = {
       {0, 0, 0, 0, "Offline:"},
@@ -421,11 +420,11 @@ TEST_F(Transfer, KindIndexAndStatusTexts) {
       {1, 0, 0, 5, "Online: T121"},
   };
   for (const auto& c : cases) {
-    ctx.onlineFlag = c.online;
-    ctx.link.transferState = c.state;
-    ctx.link.transferError.runningError = c.running;
-    ctx.link.transferError.lastError = c.last;
-    EXPECT_EQ(TransferStatusText(ctx), c.text);
+    ctx.link.onlineFlag = c.online;
+    ctx.link.words.transferState = static_cast<link::TransferState>(c.state);
+    ctx.link.words.transferError.runningError = c.running;
+    ctx.link.words.transferError.lastError = c.last;
+    EXPECT_EQ(TransferStatusText(ctx.link), c.text);
   }
 }
 

@@ -38,7 +38,7 @@ std::unique_ptr<Plant> CleanUpload(bool gateway, const std::string& lineFile,
   auto p = std::make_unique<Plant>(gateway, lineFile);
   if (!p->ready) return nullptr;
   p->Define(only);
-  if (p->Transfer(kModeUpload) != 0 || p->ctx.link.transferError.lastError.load() != 0 ||
+  if (p->Transfer(TransferMode::Upload) != 0 || p->ctx.link.words.transferError.lastError.load() != 0 ||
       !p->Reported().empty())
     return nullptr;
   return p;
@@ -131,13 +131,13 @@ TEST_P(TransferModelCheck, LeavesOutWhatItMustAndUploadsTheRest) {
   ASSERT_TRUE(p.ready) << p.tty;
   auto& ctx = p.ctx;
   p.Define(kCheckedStations);
-  for (const auto& [s, code] : c.storedCodes) ctx.store->Record(s).SetModelCode(code);
+  for (const auto& [s, code] : c.storedCodes) ctx.store.Record(s).SetModelCode(code);
   // A register of each station that an upload overwrites.
   const auto probe = [](int s) { return s == 17 ? 40301 : s == 3 ? 41020 : 41001; };
-  for (int s : kCheckedStations) ctx.store->StoreValue(s, probe(s), kUntouched);
+  for (int s : kCheckedStations) ctx.store.StoreValue(s, probe(s), kUntouched);
   p.user.SetDefaultAnswer(c.answer);
 
-  EXPECT_EQ(p.Transfer(kModeUpload), c.result);
+  EXPECT_EQ(p.Transfer(TransferMode::Upload), c.result);
 
   const auto reported = p.Reported();
   ASSERT_EQ(reported.size(), c.said.size());
@@ -160,10 +160,10 @@ TEST_P(TransferModelCheck, LeavesOutWhatItMustAndUploadsTheRest) {
     }
     // Uploaded: the store holds what the module holds, its identity included.
     std::uint16_t onModule = 0;
-    ASSERT_EQ(link::ReadOneRegister(ctx, s, probe(s), onModule), link::kLinkOk);
+    ASSERT_EQ(link::ReadOneRegister(ctx.link, s, probe(s), onModule), link::kLinkOk);
     EXPECT_EQ(p.Stored(s, probe(s)), onModule);
     EXPECT_FALSE(p.Failed(s, probe(s)));
-    EXPECT_EQ(ctx.store->Record(s).ModelCode(), p.CodeOf(s));
+    EXPECT_EQ(ctx.store.Record(s).ModelCode(), p.CodeOf(s));
   }
   // The demo line's overrides of the control stations, where uploaded.
   if (p.Selected(1)) {
@@ -173,7 +173,7 @@ TEST_P(TransferModelCheck, LeavesOutWhatItMustAndUploadsTheRest) {
     EXPECT_EQ(p.Stored(2, 41001), 600);
   }
   // Nothing failed in the block transfer.
-  EXPECT_EQ(ctx.link.transferError.lastError.load(), 0);
+  EXPECT_EQ(ctx.link.words.transferError.lastError.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferModelCheck, ::testing::ValuesIn(kModelCheckCases),
@@ -226,24 +226,24 @@ TEST_P(TransferLineFaults, RetriesHideThem) {
   p.ctx.comSettings.debugMode = 1;
   p.Define(c.stations);
 
-  EXPECT_EQ(p.Transfer(kModeUpload), 0);
+  EXPECT_EQ(p.Transfer(TransferMode::Upload), 0);
   EXPECT_TRUE(p.Reported().empty());
   // The failed attempts, one a line: what happened on the line.
   const std::string log = test::ReadFileBytes(p.ctx.DataDir() + "/TIMELOG.txt");
-  EXPECT_EQ(p.ctx.link.transferError.lastError.load(), 0) << log;
+  EXPECT_EQ(p.ctx.link.words.transferError.lastError.load(), 0) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex(c.evidence))) << "not the faults meant:\n" << log;
 
-  auto& want = *reference->ctx.store;
+  auto& want = reference->ctx.store;
   for (int s : c.stations) {
     SCOPED_TRACE("station " + std::to_string(s));
     EXPECT_TRUE(p.Selected(s));
-    EXPECT_EQ(p.ctx.store->Record(s).ModelCode(), p.CodeOf(s));
+    EXPECT_EQ(p.ctx.store.Record(s).ModelCode(), p.CodeOf(s));
     int used = 0;
     for (int reg = kFirstInputRegister; reg < kFirstInputRegister + catalogue::kRegisterCount;
          ++reg) {
       if (!p.Used(s, reg)) continue;
       ++used;
-      ASSERT_EQ(p.Failed(s, reg), want.IsUnsupported(s - 1, reg)) << reg;
+      ASSERT_EQ(p.Failed(s, reg), want.IsUnsupported(s, reg)) << reg;
       ASSERT_EQ(p.Stored(s, reg), reference->Stored(s, reg)) << reg;
     }
     EXPECT_GT(used, 0);
@@ -310,11 +310,11 @@ class TransferRefusedRegister : public ::testing::TestWithParam<RefusalCase> {
         ASSERT_EQ(plant->Failed(m.station, reg), inRun || reference->Failed(m.station, reg)) << reg;
       }
     }
-    EXPECT_EQ(ctx.link.transferError.lastError.load(), GetParam().recorded);
-    const bool shown = TransferStatusText(ctx).find(ctx.GetText(121)) != std::string::npos;
-    EXPECT_EQ(shown, GetParam().recorded != 0) << TransferStatusText(ctx);
+    EXPECT_EQ(ctx.link.words.transferError.lastError.load(), GetParam().recorded);
+    const bool shown = TransferStatusText(ctx.link).find(ctx.GetText(121)) != std::string::npos;
+    EXPECT_EQ(shown, GetParam().recorded != 0) << TransferStatusText(ctx.link);
     ASSERT_FALSE(plant->user.StatusTexts().empty());
-    EXPECT_EQ(plant->user.StatusTexts().back(), TransferStatusText(ctx));
+    EXPECT_EQ(plant->user.StatusTexts().back(), TransferStatusText(ctx.link));
   }
   void ExpectReported(const std::vector<std::string>& texts) {
     std::vector<std::string> reported;
@@ -328,10 +328,10 @@ class TransferRefusedRegister : public ::testing::TestWithParam<RefusalCase> {
 
 TEST_P(TransferRefusedRegister, UploadMarksItsRunAndReadsTheRest) {
   for (int s : kControlStations)
-    for (int reg : {kRefused, 42001}) plant->ctx.store->StoreValue(s, reg, kUntouched);
+    for (int reg : {kRefused, 42001}) plant->ctx.store.StoreValue(s, reg, kUntouched);
 
   // An upload tells nothing of a failed run: the sheet shows it.
-  EXPECT_EQ(plant->Transfer(kModeUpload), 0);
+  EXPECT_EQ(plant->Transfer(TransferMode::Upload), 0);
   ExpectOnlyTheRunFailed();
   ExpectReported({});
   for (int s : kControlStations) {
@@ -346,8 +346,8 @@ TEST_P(TransferRefusedRegister, UploadMarksItsRunAndReadsTheRest) {
 
 TEST_P(TransferRefusedRegister, DownloadMarksItsRunAndWritesTheRest) {
   auto& ctx = plant->ctx;
-  auto& store = *ctx.store;
-  store.Records() = reference->ctx.store->Records();
+  auto& store = ctx.store;
+  store.Records() = reference->ctx.store.Records();
   // New values in the refused run (beside the refused register) and in another run.
   for (int s : kControlStations) {
     store.StoreValueMarked(s, kRefused + 1,
@@ -358,7 +358,7 @@ TEST_P(TransferRefusedRegister, DownloadMarksItsRunAndWritesTheRest) {
   // A download tells the stations a failed run left holding old and new
   // values mixed; a refusal leaves nothing undone.
   const int recorded = GetParam().recorded;
-  EXPECT_EQ(plant->Transfer(kModeDownload), recorded);
+  EXPECT_EQ(plant->Transfer(TransferMode::Download), recorded);
   ExpectOnlyTheRunFailed();
   if (recorded != 0)
     ExpectReported({ctx.GetText(194) + "\nST= 1, 2"});
@@ -368,9 +368,9 @@ TEST_P(TransferRefusedRegister, DownloadMarksItsRunAndWritesTheRest) {
     SCOPED_TRACE("station " + std::to_string(s));
     std::uint16_t v = 0;
     // The run goes down in one request, refused as a whole.
-    ASSERT_EQ(link::ReadOneRegister(ctx, s, kRefused + 1, v), link::kLinkOk);
+    ASSERT_EQ(link::ReadOneRegister(ctx.link, s, kRefused + 1, v), link::kLinkOk);
     EXPECT_EQ(v, reference->Stored(s, kRefused + 1));
-    ASSERT_EQ(link::ReadOneRegister(ctx, s, 42001, v), link::kLinkOk);
+    ASSERT_EQ(link::ReadOneRegister(ctx.link, s, 42001, v), link::kLinkOk);
     EXPECT_EQ(v, plant->Stored(s, 42001));
   }
 }

@@ -52,14 +52,14 @@ TEST_F(LineLost, MidUploadEndsWithAnErrorAndKeepsWhatWasRead) {
   // 7 model checks of two reads, 7 identity reads, then station 1's blocks.
   Start(40);
   auto& ctx = plant->ctx;
-  EXPECT_NE(plant->Transfer(kModeUpload), 0);
+  EXPECT_NE(plant->Transfer(TransferMode::Upload), 0);
 
   const auto told = Told();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].rfind(ctx.GetText(194) + "\nST= 1, 2, 3, 4, 5\nST=17,18\n", 0), 0u) << told[0];
   EXPECT_NE(told[0].find(plant->tty), std::string::npos) << "names the port: " << told[0];
-  EXPECT_NE(ctx.link.transferError.lastError.load(), 0);
-  EXPECT_NE(TransferStatusText(ctx).find(ctx.GetText(121)), std::string::npos);
+  EXPECT_NE(ctx.link.words.transferError.lastError.load(), 0);
+  EXPECT_NE(TransferStatusText(ctx.link).find(ctx.GetText(121)), std::string::npos);
   EXPECT_FALSE(ctx.link.portHandle);
 
   // Station 1 got some way: what it read is the module's, the rest is marked.
@@ -77,15 +77,15 @@ TEST_F(LineLost, MidDownloadListsTheStationsLeftUndone) {
   // blocks are written. Station 1 is done, the rest is not.
   Start(300);
   auto& ctx = plant->ctx;
-  for (const auto& m : plant->line) ctx.store->StoreValueMarked(m.station, 40301, 1);
-  EXPECT_NE(plant->Transfer(kModeDownload), 0);
+  for (const auto& m : plant->line) ctx.store.StoreValueMarked(m.station, 40301, 1);
+  EXPECT_NE(plant->Transfer(TransferMode::Download), 0);
 
   const auto told = Told();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].rfind(ctx.GetText(194) + "\nST= 2, 3, 4, 5\nST=17,18\n", 0), 0u) << told[0];
-  EXPECT_NE(ctx.link.transferError.lastError.load(), 0);
+  EXPECT_NE(ctx.link.words.transferError.lastError.load(), 0);
   // A download keeps the marks of what the user changed.
-  EXPECT_EQ(ctx.store->GetWriteMark(16, 40301), catalogue::kMarkChanged);
+  EXPECT_EQ(ctx.store.GetWriteMark(17, 40301), catalogue::kMarkChanged);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_P(TransferWithSim, UploadThenDownloadRoundTrips) {
   auto& ctx = plant->ctx;
   auto& user = plant->user;
 
-  EXPECT_EQ(plant->Transfer(kModeUpload), 0);
+  EXPECT_EQ(plant->Transfer(TransferMode::Upload), 0);
   // The only question is the backup offer (answered No by the script).
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(user.Messages()[0].text, ctx.GetText(118));
@@ -57,48 +57,48 @@ TEST_P(TransferWithSim, UploadThenDownloadRoundTrips) {
   EXPECT_EQ(plant->Stored(1, 41001), 1250);
   EXPECT_EQ(plant->Stored(1, 42001), 800);
   EXPECT_EQ(plant->Stored(2, 41001), 600);
-  EXPECT_EQ(static_cast<char>(ctx.store->Record(1).versionCode[1]), '2');
-  EXPECT_EQ(ctx.store->GetWriteMark(0, 41001), catalogue::kMarkNone);
+  EXPECT_EQ(static_cast<char>(ctx.store.Record(1).versionCode[1]), '2');
+  EXPECT_EQ(ctx.store.GetWriteMark(1, 41001), catalogue::kMarkNone);
 
   // Change two values in the store and download everything.
-  ctx.store->StoreValueMarked(1, 41001, 1300);
-  ctx.store->StoreValueMarked(18, 40301, 2);
+  ctx.store.StoreValueMarked(1, 41001, 1300);
+  ctx.store.StoreValueMarked(18, 40301, 2);
   const std::size_t before = user.Messages().size();
-  EXPECT_EQ(plant->Transfer(kModeDownload), 0);
+  EXPECT_EQ(plant->Transfer(TransferMode::Download), 0);
   for (std::size_t i = before; i < user.Messages().size(); ++i)
     ADD_FAILURE() << "message: " << user.Messages()[i].text;
   EXPECT_EQ(plant->OnModule(1, 41001), 1300);
   EXPECT_EQ(plant->OnModule(18, 40301), 2);
   EXPECT_EQ(plant->OnModule(2, 41001), 600);  // unchanged values went down as they were
   // A download leaves the marks.
-  EXPECT_EQ(ctx.store->GetWriteMark(0, 41001), catalogue::kMarkChanged);
+  EXPECT_EQ(ctx.store.GetWriteMark(1, 41001), catalogue::kMarkChanged);
 }
 
 TEST_P(TransferWithSim, FullLineRoundTrips) {
   StartFullLine();
   const auto& stations = plant->line;
   auto& ctx = plant->ctx;
-  auto& store = *ctx.store;
+  auto& store = ctx.store;
   // Marks left from editing are cleared by an upload, on every station.
-  for (const auto& s : stations) store.SetWriteMark(s.station - 1, 40301);
+  for (const auto& s : stations) store.SetWriteMark(s.station, 40301);
 
-  EXPECT_EQ(plant->Transfer(kModeUpload), 0);
+  EXPECT_EQ(plant->Transfer(TransferMode::Upload), 0);
   ExpectOnlyBackupQuestions();
   for (const auto& s : stations) {
     SCOPED_TRACE("station " + std::to_string(s.station));
-    EXPECT_EQ(ctx.link.transferSelection[s.station - 1].load(), 1);  // nobody was left out
+    EXPECT_EQ(ctx.link.words.transferSelection[s.station - 1].load(), 1);  // nobody was left out
     EXPECT_EQ(store.Record(s.station).ModelCode(), s.code);
     for (int k = 0; k < 4; ++k)
       EXPECT_EQ(store.Record(s.station).versionCode[k], static_cast<unsigned char>(s.version[k]));
     for (const auto& [reg, value] : s.overrides)
       EXPECT_EQ(plant->Stored(s.station, reg), static_cast<std::uint16_t>(value)) << reg;
     for (int d = 0; d < kHoldingCount; ++d)
-      if (store.GetWriteMark(s.station - 1, kFirstHoldingRegister + d) != catalogue::kMarkNone) {
+      if (store.GetWriteMark(s.station, kFirstHoldingRegister + d) != catalogue::kMarkNone) {
         ADD_FAILURE() << "write mark left on " << kFirstHoldingRegister + d;
         break;
       }
   }
-  EXPECT_EQ(ctx.link.transferError.lastError.load(), 0);
+  EXPECT_EQ(ctx.link.words.transferError.lastError.load(), 0);
 
   // Changes on control, analog and event stations go down with the rest.
   const struct {
@@ -111,10 +111,10 @@ TEST_P(TransferWithSim, FullLineRoundTrips) {
     store.StoreValueMarked(c.station, c.reg, c.value);
   }
   const std::size_t before = plant->user.Messages().size();
-  EXPECT_EQ(plant->Transfer(kModeDownload), 0);
+  EXPECT_EQ(plant->Transfer(TransferMode::Download), 0);
   for (std::size_t i = before; i < plant->user.Messages().size(); ++i)
     ADD_FAILURE() << "message: " << plant->user.Messages()[i].text;
-  EXPECT_EQ(ctx.link.transferError.lastError.load(), 0);
+  EXPECT_EQ(ctx.link.words.transferError.lastError.load(), 0);
   for (const auto& c : changes)
     EXPECT_EQ(plant->OnModule(c.station, c.reg), c.value) << c.station << "/" << c.reg;
   // Values nobody changed went down as they were.
@@ -130,47 +130,46 @@ TEST_P(TransferWithSim, ParameterFileRestoresThePlant) {
   const auto& stations = plant->line;
   auto& first = *plant;
   // The first plant is made different from a fresh one before it is saved.
-  ASSERT_EQ(first.Transfer(kModeUpload), 0);
+  ASSERT_EQ(first.Transfer(TransferMode::Upload), 0);
   const struct {
     int station, reg;
     std::uint16_t value;
   } edits[] = {{1, 41001, 1111}, {4, 41001, 222}, {12, 42001, 333},
                {14, 42020, 55},  {17, 40301, 1},  {26, 40301, 3}};
-  for (const auto& e : edits) first.ctx.store->StoreValueMarked(e.station, e.reg, e.value);
-  ASSERT_EQ(first.Transfer(kModeDownload), 0);
-  ASSERT_EQ(first.Transfer(kModeUpload), 0);
+  for (const auto& e : edits) first.ctx.store.StoreValueMarked(e.station, e.reg, e.value);
+  ASSERT_EQ(first.Transfer(TransferMode::Download), 0);
+  ASSERT_EQ(first.Transfer(TransferMode::Upload), 0);
   for (const auto& e : edits) ASSERT_EQ(first.Stored(e.station, e.reg), e.value);
   const std::string path = first.dir / "plant.dat";
-  ASSERT_EQ(WriteParameterFile(*first.ctx.store, path).result, kParameterFileSize);
+  ASSERT_EQ(WriteParameterFile(first.ctx.store, path).result, kParameterFileSize);
 
   Plant fresh(GetParam(), FullLine());
   ASSERT_TRUE(fresh.ready) << fresh.tty;
   // What the fresh plant holds before the file goes down, to see that the
   // download changed it.
   fresh.Define();
-  ASSERT_EQ(fresh.Transfer(kModeUpload), 0);
+  ASSERT_EQ(fresh.Transfer(TransferMode::Upload), 0);
   auto factory = std::make_unique<std::array<catalogue::StationRecord, catalogue::kStations + 1>>(
-      fresh.ctx.store->Records());
+      fresh.ctx.store.Records());
 
   // A fresh store: nothing but what the file holds.
-  fresh.ctx.store = std::make_unique<catalogue::StationStore>(fresh.ctx.catalogue->versionTable);
-  ASSERT_EQ(LoadParameterFile(*fresh.ctx.store, path).result, kParameterFileSize);
+  ASSERT_EQ(LoadParameterFile(fresh.ctx.store, path).result, kParameterFileSize);
   fresh.SelectAll();
   const std::size_t before = fresh.user.Messages().size();
-  EXPECT_EQ(fresh.Transfer(kModeDownload), 0);
+  EXPECT_EQ(fresh.Transfer(TransferMode::Download), 0);
   for (std::size_t i = before; i < fresh.user.Messages().size(); ++i)
     ADD_FAILURE() << "message: " << fresh.user.Messages()[i].text;
-  EXPECT_EQ(fresh.Transfer(kModeUpload), 0);
+  EXPECT_EQ(fresh.Transfer(TransferMode::Upload), 0);
 
-  auto& saved = *first.ctx.store;
-  auto& restored = *fresh.ctx.store;
+  auto& saved = first.ctx.store;
+  auto& restored = fresh.ctx.store;
   for (const auto& s : stations) {
     SCOPED_TRACE("station " + std::to_string(s.station));
     int compared = 0;
     for (int reg = kFirstHoldingRegister; reg < kFirstHoldingRegister + kHoldingCount; ++reg) {
       if (!fresh.Used(s.station, reg)) continue;
-      const bool savedOk = !saved.IsUnsupported(s.station - 1, reg);
-      EXPECT_EQ(restored.IsUnsupported(s.station - 1, reg), !savedOk) << reg;
+      const bool savedOk = !saved.IsUnsupported(s.station, reg);
+      EXPECT_EQ(restored.IsUnsupported(s.station, reg), !savedOk) << reg;
       if (!savedOk) continue;
       ++compared;
       EXPECT_EQ(fresh.Stored(s.station, reg), first.Stored(s.station, reg)) << reg;

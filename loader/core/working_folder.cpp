@@ -1,11 +1,11 @@
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
-namespace vrx::shell {
+namespace vrx::core {
 
 std::string ChooseWorkingFolder(const std::string& cliWorkdir, const std::string& currentDir) {
   std::error_code ec;
@@ -54,4 +54,4 @@ std::string InstalledShareDir(const std::string& binDir) {
   return fs::weakly_canonical(fs::path(binDir) / ".." / "share" / "vrx-loader", ec).string();
 }
 
-}  // namespace vrx::shell
+}  // namespace vrx::core

@@ -1,13 +1,14 @@
 #pragma once
 // The program's settings, kept per user in section "VRX_Support" of the
 // settings store under "Talvenko Systems" / "VRX loader".
+#include <array>
 #include <string>
 
 namespace vrx::platform {
 class SettingsStore;
 }
 
-namespace vrx::shell {
+namespace vrx::core {
 
 inline constexpr const char* kAppName = "VRX loader";
 inline constexpr const char* kOrganisation = "Talvenko Systems";
@@ -23,6 +24,9 @@ struct ComSettings {
   int commandMode = 0;    // 0 normal, 1 special (gateway framing)
   int language = 0;       // 0..4, folder language1..language5
   int debugMode = 0;      // non-zero: failed link attempts are logged
+  // "Com_device_<n>": the device of COM number n (1..9) when the user named
+  // one (read only, never written); empty = found by the port scan.
+  std::array<std::string, 10> comDevice{};
 };
 
 enum class SettingsDirection { Load, Save };
@@ -39,4 +43,4 @@ int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
 // "OnOff_flg": read once by the start-up; never written.
 int ReadOnlineFlag(const platform::SettingsStore& store);
 
-}  // namespace vrx::shell
+}  // namespace vrx::core

@@ -1,11 +1,11 @@
-#include "loader/shell/com_settings.h"
+#include "loader/core/com_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
-namespace vrx::shell {
+namespace vrx::core {
 namespace {
 
 struct Fixture {
@@ -84,4 +84,4 @@ TEST(ComSettings, GarbageFallsBackAndLanguageIsClamped) {
 }
 
 }  // namespace
-}  // namespace vrx::shell
+}  // namespace vrx::core

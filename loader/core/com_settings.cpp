@@ -1,11 +1,11 @@
-#include "loader/shell/com_settings.h"
+#include "loader/core/com_settings.h"
 
 #include <map>
 
 #include "loader/catalogue/language_list.h"
 #include "platform/settings_store.h"
 
-namespace vrx::shell {
+namespace vrx::core {
 
 namespace {
 
@@ -38,6 +38,9 @@ int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
     // No folder exists for other values; the first language is the safe one.
     if (settings.language < 0 || settings.language >= catalogue::kLanguageCount) settings.language = 0;
     languageFolder = catalogue::LanguageFolderName(settings.language);
+    for (int n = 1; n < static_cast<int>(settings.comDevice.size()); ++n)
+      settings.comDevice[n] =
+          store.GetString(kSettingsSection, "Com_device_" + std::to_string(n)).value_or("");
     return 0;
   }
   std::map<std::string, int> values;
@@ -49,4 +52,4 @@ int ReadOnlineFlag(const platform::SettingsStore& store) {
   return store.GetInt(kSettingsSection, "OnOff_flg", 0);
 }
 
-}  // namespace vrx::shell
+}  // namespace vrx::core

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vrx::shell {
+namespace vrx::editing {
 
 inline constexpr int kViewBranches = 10;
 inline constexpr int kViewSlots = 2000;
@@ -28,4 +28,4 @@ int WriteViewFlags(const std::string& path, const ViewFlags& flags);
 // read whole (file missing, short, unreadable) sets that branch to 0.
 void ReadViewFlags(const std::string& path, ViewFlags& flags);
 
-}  // namespace vrx::shell
+}  // namespace vrx::editing

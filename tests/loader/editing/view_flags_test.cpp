@@ -1,10 +1,10 @@
-#include "loader/shell/view_flags.h"
+#include "loader/editing/view_flags.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
 
-namespace vrx::shell {
+namespace vrx::editing {
 namespace {
 
 std::int32_t Le32(const std::string& b, std::size_t off) {
@@ -56,4 +56,4 @@ TEST(ViewFlags, BlocksThatCannotBeReadAreCleared) {
 }
 
 }  // namespace
-}  // namespace vrx::shell
+}  // namespace vrx::editing

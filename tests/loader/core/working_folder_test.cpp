@@ -1,4 +1,4 @@
-#include "loader/shell/working_folder.h"
+#include "loader/core/working_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vrx::shell {
+namespace vrx::core {
 namespace {
 
 TEST(WorkingFolder, ChoiceOrder) {
@@ -45,4 +45,4 @@ TEST(WorkingFolder, FolderThatCannotBeMadeIsReported) {
 }
 
 }  // namespace
-}  // namespace vrx::shell
+}  // namespace vrx::core

@@ -3,13 +3,13 @@
 // and the firmware version of a station.
 #include <cstdint>
 
-namespace vrx::shell {
-struct LoaderContext;
+namespace vrx::catalogue {
+class StationStore;
 }
 
-namespace vrx::catalogue {
+namespace vrx::link {
 
-class StationStore;
+class Link;
 
 inline constexpr int kVersionRegister = 30241;
 inline constexpr int kVersionRegisterEthCom = 30232;
@@ -19,12 +19,12 @@ inline constexpr int kVersionRegisterEthCom = 30232;
 // only. An input register shows text 115 and gives -1; a register the
 // station's firmware lacks is marked unsupported and gives -1. Otherwise the
 // link's result (0 on success).
-int WriteValue(shell::LoaderContext& ctx, StationStore& store, int station, int reg,
+int WriteValue(Link& link, catalogue::StationStore& store, int station, int reg,
                std::uint16_t value);
 
 // The station's firmware version (four characters): cached once read,
 // otherwise read from the version registers. Returns the link's result; on
 // failure the cached version is cleared.
-int ReadVersion(shell::LoaderContext& ctx, StationStore& store, int station, std::uint16_t out[4]);
+int ReadVersion(Link& link, catalogue::StationStore& store, int station, std::uint16_t out[4]);
 
-}  // namespace vrx::catalogue
+}  // namespace vrx::link

@@ -5,7 +5,7 @@
 // ~/.local/share/vrx-loader), which is seeded from the installed tables.
 #include <string>
 
-namespace vrx::shell {
+namespace vrx::core {
 
 struct WorkingFolderResult {
   int error = 0;            // 0 ok
@@ -24,4 +24,4 @@ WorkingFolderResult PrepareWorkingFolder(const std::string& workDir, const std::
 // The installed tables: $VRX_SHARE_DIR, else <binDir>/../share/vrx-loader.
 std::string InstalledShareDir(const std::string& binDir);
 
-}  // namespace vrx::shell
+}  // namespace vrx::core

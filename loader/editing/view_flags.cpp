@@ -1,4 +1,4 @@
-#include "loader/shell/view_flags.h"
+#include "loader/editing/view_flags.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include "platform/atomic_file.h"
 
-namespace vrx::shell {
+namespace vrx::editing {
 
 void ViewFlags::Preset() {
   for (auto& branch : hidden) branch.fill(-1);
@@ -54,4 +54,4 @@ void ReadViewFlags(const std::string& path, ViewFlags& flags) {
   if (fd >= 0) ::close(fd);
 }
 
-}  // namespace vrx::shell
+}  // namespace vrx::editing

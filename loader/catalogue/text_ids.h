@@ -1,0 +1,67 @@
+#pragma once
+// The numbers of the texts the program shows, by what they say. The texts
+// themselves are rows of NameStringTBL.csv in each language folder; see
+// data/src/TEXTS.md for where each row is shown.
+namespace vrx::text_id {
+
+// Menu captions.
+inline constexpr int kMenuSetup = 2;
+inline constexpr int kMenuPrintSetup = 3;
+inline constexpr int kMenuExit = 4;
+inline constexpr int kMenuModuleStatus = 8;
+inline constexpr int kMenuTrendDefinition = 9;  // followed by the trend number
+inline constexpr int kMenuUtility = 10;
+inline constexpr int kMenuParameterList = 11;
+inline constexpr int kMenuUpLoad = 13;
+inline constexpr int kMenuDownLoad = 14;
+inline constexpr int kMenuOpenFile = 15;
+inline constexpr int kMenuSaveFile = 16;
+inline constexpr int kMenuAbout = 18;
+inline constexpr int kMenuPilcNames = 19;
+inline constexpr int kMenuFavoritesOpen = 27;
+inline constexpr int kMenuFavoritesSave = 28;
+inline constexpr int kMenuStationNoChange = 29;
+inline constexpr int kMenuCompareWith = 54;
+inline constexpr int kMenuModuleData = 56;
+inline constexpr int kMenuInitialData = 57;
+
+// Buttons.
+inline constexpr int kOk = 97;
+inline constexpr int kCancel = 98;
+inline constexpr int kYes = 132;
+inline constexpr int kNo = 133;
+
+// Messages of the link, the store and the transfers.
+inline constexpr int kPortOpenFailed = 100;
+inline constexpr int kFileFailed = 102;
+inline constexpr int kModelMismatch = 111;
+inline constexpr int kNoResponse = 114;
+inline constexpr int kReadOnly = 115;
+inline constexpr int kBackupQuestion = 118;
+inline constexpr int kBusy = 119;
+inline constexpr int kScanCancelled = 120;
+inline constexpr int kTransferError = 121;
+inline constexpr int kDefinedStationsChanged = 124;
+inline constexpr int kUploadQuestion = 126;
+inline constexpr int kDownloadQuestion = 127;
+inline constexpr int kSomeStationsSilent = 134;
+// Model code positions 5, 6 and 7 differ: kModelPositionDiffers + 4 .. + 6
+// for the bits 4..6 of the comparison.
+inline constexpr int kModelPositionDiffers = 172;
+inline constexpr int kModelDiffersQuestion = 179;
+inline constexpr int kStationNotDefined = 192;
+inline constexpr int kNoStationResponded = 193;
+inline constexpr int kTransferIncomplete = 194;
+
+// The exit dialog.
+inline constexpr int kExitCaption = 130;
+inline constexpr int kExitQuestion = 131;
+
+// The station selection dialog.
+inline constexpr int kStationDefinition = 145;
+inline constexpr int kGroupControl = 146;
+inline constexpr int kGroupEvent = 147;
+inline constexpr int kStationNumberHeading = 148;
+inline constexpr int kSelectHeading = 150;
+
+}  // namespace vrx::text_id

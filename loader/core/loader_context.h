@@ -1,0 +1,91 @@
+#pragma once
+// The process-wide objects of VRX loader, owned in one place: the settings,
+// the text table, the catalogue of the chosen classification, the station
+// store and the device link. The running program has exactly one context;
+// every test builds its own. The start-up (startup.h) fills it; nothing in
+// it is made on first use.
+#include <memory>
+#include <string>
+
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/catalogue/text_table.h"
+#include "loader/core/com_settings.h"
+#include "loader/core/meter.h"
+#include "loader/core/paths.h"
+#include "loader/core/sync_objects.h"
+#include "loader/editing/view_flags.h"
+#include "loader/link/link.h"
+#include "platform/clock.h"
+#include "platform/settings_store.h"
+#include "platform/user_port.h"
+
+namespace vrx::core {
+
+struct LoaderContext {
+  LoaderContext() = default;
+  LoaderContext(const LoaderContext&) = delete;
+  LoaderContext& operator=(const LoaderContext&) = delete;
+
+  Paths paths;
+  std::unique_ptr<platform::SettingsStore> settingsStore;
+  ComSettings comSettings;
+  std::string languageFolder = "language1";
+
+  // This copy's instance name ("VRX loader", "VRX loader1" .. "VRX loader3").
+  std::string instanceName = kAppName;
+  bool FirstInstance() const { return instanceName == kAppName; }
+
+  // Where the core tells the user and asks; null = nobody (answers are the
+  // defaults). Set it with SetUserPort, which also feeds the meter.
+  platform::UserPort* port = nullptr;
+  void SetUserPort(platform::UserPort* p) {
+    port = p;
+    meter.SetPort(p);
+  }
+  platform::Clock* clock = &platform::DefaultClock();
+
+  catalogue::TextTable textTable;
+  // The definition tables of the classification; the catalogue is the one
+  // owner of the classification (set by its loading), and the store and
+  // the link read it from there.
+  catalogue::Catalogue catalogue;
+  catalogue::StationStore store{catalogue};
+  editing::ViewFlags viewFlags;
+
+  bool languageChanged = false;   // the language was changed in this run
+  bool startupCancelled = false;  // the start-up flow was cancelled
+
+  link::Link link{link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable,
+                                         port, clock}};
+
+  Meter meter;
+  // The second "COM_HANDLE" handle and the trend locks, created with the
+  // main window's client area.
+  SyncObjects sync;
+
+  catalogue::Classification classification() const { return catalogue.classification; }
+  std::string FileDir() const { return paths.FileDir(); }
+  std::string LanguageDir() const { return FileDir() + "/" + languageFolder; }
+  std::string DataDir() const { return paths.DataDir(); }
+
+  std::string GetText(int n) const { return textTable.GetText(n); }
+};
+
+// Loads the settings into the context (LoadSettings) or stores them (SaveSettings).
+int LoadSettings(LoaderContext& ctx);
+int SaveSettings(LoaderContext& ctx);
+
+// Loads the text table of the current language folder and tells the user
+// port the language's code page. publish: the first copy shares its table
+// with later copies and Trend (a command-line tool does not).
+void LoadTextTable(LoaderContext& ctx, bool publish = true);
+
+// The meter operations of the transfers.
+void MeterReset(LoaderContext& ctx, int total);
+void MeterAdvance(LoaderContext& ctx, int n);
+
+// 1 while an upload or download runs (after telling the user so), else 0.
+int BusyCheck(LoaderContext& ctx);
+
+}  // namespace vrx::core
