@@ -32,6 +32,7 @@
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/atomic_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -384,9 +385,22 @@ int Upload(LoaderContext& ctx, const Options& o) {
   std::string error;
   if (!ParseStations(o.stations, wanted, error)) return Usage(error);
   // Found out before the line is used, not after the whole upload.
-  const std::filesystem::path outFolder = std::filesystem::absolute(o.out).parent_path();
-  if (access(outFolder.c_str(), W_OK | X_OK) != 0) {
-    std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(errno) << "\n";
+  if (const int e = vrx::platform::CheckReplaceable(o.out)) {
+    if (e == EISDIR) return Usage("--out " + o.out + " is a folder; name the parameter file");
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status file = fs::status(o.out, ec);  // of the file a symlink names
+    const fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const bool readOnly = fs::is_regular_file(file) && ((file.permissions() & anyWrite) == fs::perms::none ||
+                                                        access(o.out.c_str(), W_OK) != 0);
+    if (e == EINVAL) {
+      std::cerr << "vrxctl: " << o.out << " is not a plain file; it is not replaced\n";
+    } else if (readOnly) {
+      std::cerr << "vrxctl: " << o.out << " is read-only; it is not replaced\n";
+    } else {
+      const fs::path outFolder = fs::absolute(o.out, ec).parent_path();
+      std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(e) << "\n";
+    }
     return 1;
   }
   auto& store = PrepareStore(ctx);
@@ -414,17 +428,26 @@ int Upload(LoaderContext& ctx, const Options& o) {
     std::cerr << "vrxctl: no listed station answered; nothing was saved\n";
     return 1;
   }
+  // The file is written only when the whole upload succeeded: a set with
+  // stations missing must not replace a complete one.
+  if (answered != std::count(wanted.begin(), wanted.end(), 1)) {
+    std::cerr << "vrxctl: not every listed station answered; nothing was saved\n";
+    return 1;
+  }
   std::array<int, 33> answering{};
   for (int s = 1; s <= 32; ++s)
     answering[static_cast<std::size_t>(s)] = ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)].load();
   const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    std::cerr << "vrxctl: nothing was saved\n";
+    return rc;
+  }
   const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
   if (saved.result < 0) {
     std::cerr << "vrxctl: " << saved.message << "\n";
     return 1;
   }
-  return answered == std::count(wanted.begin(), wanted.end(), 1) ? 0 : 1;
+  return 0;
 }
 
 int Download(LoaderContext& ctx, const Options& o) {

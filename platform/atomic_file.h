@@ -2,6 +2,11 @@
 // Files the program writes are replaced whole: the new contents go to a
 // temporary file in the same folder, are flushed to disk and then renamed
 // over the old file. A crash or a full disk leaves the old file as it was.
+//
+// The temporary file is "." + file name + ".vrx-tmp-" + writer pid + "-" +
+// the writer's start time + "-" + a random part. A writer that was killed
+// leaves it behind; the next write of the same file removes it once that
+// process is gone.
 #include <string>
 #include <string_view>
 
@@ -11,7 +16,28 @@ namespace vrx::platform {
 // Returns 0 or the errno value of the write that failed.
 int WriteAll(int fd, std::string_view bytes);
 
-// Returns 0 or an errno value. The temporary file is removed on failure.
+// The file a write of path ends at: a symlink (also one whose target does
+// not exist yet) is followed to its target, so that the link stays a link.
+// Returns 0, or ELOOP for a cycle.
+int ResolveWriteTarget(const std::string& path, std::string& target);
+
+// Whether WriteFileAtomically could put a file at path, without writing
+// anything: 0, or the errno value it would fail with: EISDIR for a folder,
+// EINVAL for a device or a pipe, EACCES for a read-only file (no write
+// permission bit at all, which also stops a process that could write
+// anyway, or no write access), EROFS, EACCES or ENOENT for a folder that
+// cannot take the file.
+int CheckReplaceable(const std::string& path);
+
+// Replaces the file at path (the target of a symlink) with the bytes. An
+// existing file keeps its permission bits (and its owner and group where the
+// process may set them); a new one gets 0666 less the umask, as a plain
+// create gives. Refuses what CheckReplaceable refuses. Returns 0 or an errno
+// value; the temporary file is removed on failure.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Removes the temporary files of earlier writes of path whose writer has
+// ended. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace vrx::platform

@@ -1,9 +1,13 @@
 #include "sim/line_description.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 namespace vrx::sim {
 
@@ -66,14 +70,70 @@ bool AddressableRegister(long reg) {
 }
 
 std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  return "\"" + TerminalSafe(s) + "\"";
+}
+
+// The length of the UTF-8 sequence at the start of s that stands for a
+// printable character (not a C1 control), or 0.
+std::size_t PrintableUtf8(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  std::size_t n = 0;
+  char32_t cp = 0;
+  if (b(0) >= 0xC2 && b(0) <= 0xDF) {
+    n = 2;
+    cp = b(0) & 0x1F;
+  } else if (b(0) >= 0xE0 && b(0) <= 0xEF) {
+    n = 3;
+    cp = b(0) & 0x0F;
+  } else if (b(0) >= 0xF0 && b(0) <= 0xF4) {
+    n = 4;
+    cp = b(0) & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return cp >= 0xA0 ? n : 0;
 }
 
 }  // namespace
 
+std::string TerminalSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    std::size_t n = 1;
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c >= 0x80 && (n = PrintableUtf8(text)) > 0) {
+      out.append(text.substr(0, n));
+    } else {
+      n = 1;
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
 bool ParseLineDescription(std::string_view text, LineDescription& out, std::string& error) {
   out.stations.clear();
   error.clear();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::array<int, kLineStations + 1> describedAt{};
   int lineNo = 0;
   std::size_t pos = 0;
@@ -157,15 +217,39 @@ bool ParseLineDescription(std::string_view text, LineDescription& out, std::stri
 }
 
 bool LoadLineDescription(const std::string& path, LineDescription& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  const std::string name = TerminalSafe(path);
+  // Not blocking on a pipe nobody writes, not reading a device forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = name + ": cannot be read";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (!ParseLineDescription(ss.str(), out, error)) {
-    error = path + ": " + error;
+  const auto fail = [&](const std::string& what) {
+    ::close(fd);
+    error = name + ": " + what;
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot be read");
+  if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+  const std::string tooLarge =
+      "is larger than 1 MiB; a line description is a few hundred KB at most";
+  if (static_cast<std::uint64_t>(st.st_size) > kLineFileLimit) return fail(tooLarge);
+  // Read at most one byte beyond the limit: the size can change under us.
+  std::string text(kLineFileLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot be read");
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kLineFileLimit) return fail(tooLarge);
+  ::close(fd);
+  text.resize(got);
+  if (!ParseLineDescription(text, out, error)) {
+    error = name + ": " + error;
     return false;
   }
   return true;

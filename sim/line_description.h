@@ -8,7 +8,9 @@
 // around them. The model code is completed with blanks to 13 characters;
 // the version is the four firmware version characters ("0100"). A value is
 // decimal (-32768..65535, negatives as two's complement) or hexadecimal
-// with "0x".
+// with "0x". A UTF-8 byte order mark at the start (editors on Windows
+// write one) is skipped.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,9 @@
 namespace vrx::sim {
 
 inline constexpr int kLineStations = 32;
+// A description of 32 stations with every register given is a few hundred
+// KB; anything larger is not one.
+inline constexpr std::size_t kLineFileLimit = 1 << 20;
 inline constexpr int kModelCodeLength = 13;
 inline constexpr int kVersionLength = 4;
 
@@ -43,7 +48,13 @@ struct LineDescription {
 // "line N: what is wrong"; out is then unspecified.
 bool ParseLineDescription(std::string_view text, LineDescription& out, std::string& error);
 
-// Reads and parses a file; errors name the file.
+// Reads and parses a file; errors name the file. Only a regular file of at
+// most kLineFileLimit bytes is read.
 bool LoadLineDescription(const std::string& path, LineDescription& out, std::string& error);
+
+// Text from a line file or a command line made safe to print on a terminal:
+// control characters, DEL, C1 controls and bytes that are no UTF-8 become
+// \xNN (tab, CR and LF \t, \r and \n); printable UTF-8 stays as it is.
+std::string TerminalSafe(std::string_view text);
 
 }  // namespace vrx::sim

@@ -91,7 +91,7 @@ int Run(const SimOptions& opt) {
   const std::string languageDir = FindLanguageDir(tables, opt.language);
   if (languageDir.empty()) {
     std::fprintf(stderr, "vrx-sim: no folder language%d under %s (see --tables)\n", opt.language,
-                 tables.c_str());
+                 TerminalSafe(tables).c_str());
     return 2;
   }
   const std::string lineFile =
@@ -104,7 +104,8 @@ int Run(const SimOptions& opt) {
   }
   SimLine line;
   if (!line.Build(description, languageDir, error)) {
-    std::fprintf(stderr, "vrx-sim: %s: %s\n", lineFile.c_str(), error.c_str());
+    std::fprintf(stderr, "vrx-sim: %s: %s\n", TerminalSafe(lineFile).c_str(),
+                 TerminalSafe(error).c_str());
     return 2;
   }
   RequestHandler handler(line, opt.handler, vrx::platform::DefaultClock());
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
   SimOptions opt;
   std::string error;
   if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-    std::fprintf(stderr, "vrx-sim: %s\n", error.c_str());
+    std::fprintf(stderr, "vrx-sim: %s\n", TerminalSafe(error).c_str());
     return 2;
   }
   if (opt.help) {

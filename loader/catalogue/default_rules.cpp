@@ -45,18 +45,21 @@ bool RuleApplies(const ParaDef& def, int r, std::string_view modelCode, int reg)
   if (cond.size() > 25) return false;
   if (cond.substr(0, 3) == "**/") return RegisterIs(cond.substr(3), reg);
 
-  std::size_t digits = 0;
-  while (digits < cond.size() && cond[digits] >= '0' && cond[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 2 || digits >= cond.size()) return false;
-  const int position = std::stoi(std::string(cond.substr(0, digits)));
+  // The character is the last one before any "/", and everything before it
+  // is the position: "90" is position 9 and the digit 0, "120" position 12
+  // and 0, since model codes hold digits as well as letters.
+  const std::size_t slash = cond.find('/');
+  const std::string_view head = cond.substr(0, slash);
+  if (head.size() < 2 || head.size() > 3) return false;
+  const std::string_view digits = head.substr(0, head.size() - 1);
+  if (!AllDigits(digits)) return false;
+  const int position = std::stoi(std::string(digits));
   if (position < 1 || position > 25) return false;
-  const char c = cond[digits];
+  const char c = head.back();
   if (static_cast<std::size_t>(position) > modelCode.size() || modelCode[position - 1] != c)
     return false;
-  std::string_view rest = cond.substr(digits + 1);
-  if (rest.empty()) return true;
-  if (rest.front() != '/') return false;
-  rest.remove_prefix(1);
+  if (slash == std::string_view::npos) return true;
+  std::string_view rest = cond.substr(slash + 1);
   if ((position == 6 || position == 7) && rest.find('*') != std::string_view::npos)
     return DigitPatternMatches(rest, position, reg);
   return RegisterIs(rest, reg);

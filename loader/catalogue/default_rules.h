@@ -10,7 +10,8 @@ namespace vrx::catalogue {
 // this model code (characters counted from 1).
 //   "" or a value alone   only as the first rule
 //   "**/R"               register R
-//   "pc"                 model code character p is c
+//   "pc"                 model code character p is c; c is the last
+//                        character before any "/" and may be a digit
 //   "pc/R"               and register R
 //   "6c/h*t", "7c/h*t"   and the register's digits are h, any digit, t; a
 //                        register whose second digit is 1 or 2 belongs to

@@ -126,7 +126,9 @@ int AlarmTypeOf(const ValueContext& ctx, int loop, const ParaDef& row, int& vari
 //   1  the channel's input range (in rising order); for the limited value
 //      (text row 215) the channel's bounds of rows 213 and 214 instead
 //   4  the channel's own pair when low < high, else minHex..maxHex
-//   7  min and max as percentages (with the row's decimals) of the span
+//   7  min and max as percentages (with the row's decimals) of the span:
+//      the limits the input dialog's range line shows. The span is raw,
+//      in the channel's decimals already, so they are not scaled again.
 //   8  by the alarm type's pair: percent -30..1030, deviation -span..+span,
 //      absolute the input range
 //   others  the channel's own pair when low < high, else min..max

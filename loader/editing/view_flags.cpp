@@ -11,9 +11,11 @@ namespace vrx::editing {
 
 void ViewFlags::Preset() {
   for (auto& branch : hidden) branch.fill(-1);
+  loaded = false;
 }
 
 int WriteViewFlags(const std::string& path, const ViewFlags& flags) {
+  if (!flags.loaded) return 0;
   std::string bytes;
   bytes.reserve(kViewBranches * kViewBlockBytes);
   for (const auto& branch : flags.hidden) {
@@ -52,6 +54,7 @@ void ReadViewFlags(const std::string& path, ViewFlags& flags) {
     }
   }
   if (fd >= 0) ::close(fd);
+  flags.loaded = true;
 }
 
 }  // namespace vrx::editing

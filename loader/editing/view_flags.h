@@ -16,16 +16,25 @@ inline constexpr const char* kViewFlagFile = "View_FlgArea.fil";
 
 struct ViewFlags {
   std::array<std::array<std::int32_t, kViewSlots>, kViewBranches> hidden{};
+  // Set once the flags were read from the file. Flags that were never read
+  // are placeholders: writing them would replace the user's hidden
+  // parameters in the file (also one carried over from the Windows program)
+  // with zeros or 0xFF.
+  bool loaded = false;
 
-  // Every byte 0xFF, as the start-up presets the flags before reading.
+  // Every byte 0xFF, as the start-up presets the flags before reading; the
+  // flags count as not read until ReadViewFlags.
   void Preset();
 };
 
-// Writes the ten blocks (the file is replaced whole). Returns 0 or an errno value.
+// Writes the ten blocks (the file is replaced whole). Flags that were not
+// read are not written and the file stays as it is. Returns 0 or an errno
+// value.
 int WriteViewFlags(const std::string& path, const ViewFlags& flags);
 
 // Reads block k from offset 8000 k into branch k. A block that cannot be
-// read whole (file missing, short, unreadable) sets that branch to 0.
+// read whole (file missing, short, unreadable) sets that branch to 0. The
+// flags count as read afterwards.
 void ReadViewFlags(const std::string& path, ViewFlags& flags);
 
 }  // namespace vrx::editing

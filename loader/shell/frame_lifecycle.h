@@ -45,7 +45,8 @@ enum class ExitAnswer { Yes, No, Cancel };
 bool HandleCloseRequest(LoaderContext& ctx, const FrameHooks& hooks,
                         const std::function<ExitAnswer()>& askExit);
 
-// Writes View_FlgArea.fil of the current language folder.
+// Writes View_FlgArea.fil of the current language folder, when the flags
+// were read from it (until then the file is left as it is).
 int WriteViewFlagFile(LoaderContext& ctx);
 
 // The destruction steps of the frame, in order: give up the instance name

@@ -63,6 +63,7 @@ std::int64_t SaveResultOfErrno(int err) {
     case EROFS:
     case ENAMETOOLONG:
     case ELOOP:
+    case EINVAL:  // a device or a pipe, never replaced
       return kFileCannotOpen;
     default:
       return kFileReadError;  // -2

@@ -591,6 +591,8 @@ int TransferEngine::StationScan() {
   const int maskReg = special.Reg(SpecialRegs::ScanMaskRegister, 0);
   const int extraReg = special.Reg(SpecialRegs::ScanExtraRegister, 0);
   int result = -1;
+  // A register outside the modules' ranges can never be read: nothing is
+  // sent and the defined stations stay as they are.
   if (scanReg >= 30001 && scanReg <= 49999) {
     std::uint16_t old = 0;
     result = link::LinkRead(link_, kScanStation, 2, std::span(&old, 1), scanReg);

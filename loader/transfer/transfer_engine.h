@@ -98,8 +98,11 @@ class TransferEngine {
   void DownloadPrepare();
   int TransferStation(TransferMode mode, int station, RegisterSpace space);
   int ReadStationIdentity(int station, std::span<std::uint16_t, kModelCells> out);
-  // The station scan of the online start: refreshes stationExists from the
-  // line (only for stations defined before) and selects the defined stations.
+  // The station scan of the online start. With a scan register a module can
+  // have (30001..49999) it asks address 63 which stations are connected and
+  // keeps only those of the stations defined before (and the extra station
+  // it names); with any other register it sends nothing and changes
+  // nothing. Either way it then selects the defined stations.
   int StationScan();
 
   // Meter units of one station: the average over the selected stations of

@@ -1,4 +1,6 @@
 // vrxctl against the simulated line, as an engineer would use it.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -125,9 +127,67 @@ TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   EXPECT_EQ(Run("download " + file + " --stations 4-2", out), 2);
   // A station the file does not define is refused before anything is sent.
   EXPECT_EQ(Run("download " + file + " --stations 3", out), 2);
-  // A station that does not answer is reported; the others are still saved.
+  // A station that does not answer is reported, and a set without it is not saved.
   EXPECT_EQ(Run("upload --stations 1,9 --out " + (dir / "partial.dat"), out), 1);
-  EXPECT_TRUE(std::filesystem::exists(dir / "partial.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "partial.dat"));
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+// An upload that fails leaves the parameter set it would have replaced as
+// it was: a station that stays silent, a line that goes away halfway.
+TEST_F(Vrxctl, FailedUploadKeepsTheFileItWouldReplace) {
+  StartSim({});
+  std::vector<std::string> out;
+  const std::string file = dir / "plant.dat";
+  ASSERT_EQ(Run("upload --stations 1,2 --out " + file, out), 0) << Joined(out);
+  const std::string before = test::ReadFileBytes(file);
+  ASSERT_EQ(Run("write 1 41001 999", out), 0);  // what a replaced file would show
+
+  sim.reset();
+  StartSim({"--silent", "2"});
+  EXPECT_EQ(Run("upload --stations 1,2 --out " + file, out), 1);
+  EXPECT_NE(Joined(out).find("station 2 does not answer"), std::string::npos) << Joined(out);
+  EXPECT_NE(Joined(out).find("nothing was saved"), std::string::npos) << Joined(out);
+  EXPECT_EQ(test::ReadFileBytes(file), before);
+
+  sim.reset();
+  StartSim({"--disconnect-after", "30"});
+  EXPECT_EQ(Run("upload --stations 1,2 --out " + file, out), 1);
+  EXPECT_NE(Joined(out).find("nothing was saved"), std::string::npos) << Joined(out);
+  EXPECT_EQ(test::ReadFileBytes(file), before);
+  // No temporary file is left beside it either.
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// An --out that cannot take the file is refused before anything is sent:
+// the line here is no device, so getting as far as the line fails otherwise.
+TEST_F(Vrxctl, UploadRefusesAnOutThatCannotBeReplaced) {
+  line = dir / "no-such-device";
+  std::vector<std::string> out;
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(Run("upload --stations 1 --out " + (dir / "folder"), out), 2);
+  EXPECT_NE(Joined(out).find("is a folder"), std::string::npos) << Joined(out);
+
+  // Made read-only with its mode bits, which hold for root as well.
+  const std::string kept = dir / "kept.dat";
+  test::WriteFileBytes(kept, "a parameter set");
+  ::chmod(kept.c_str(), 0444);
+  EXPECT_EQ(Run("upload --stations 1 --out " + kept, out), 1);
+  EXPECT_NE(Joined(out).find("kept.dat is read-only; it is not replaced"), std::string::npos) << Joined(out);
+  EXPECT_EQ(test::ReadFileBytes(kept), "a parameter set");
+  std::filesystem::create_symlink(kept, dir / "link.dat");  // the same through a symlink
+  EXPECT_EQ(Run("upload --stations 1 --out " + (dir / "link.dat"), out), 1);
+  EXPECT_NE(Joined(out).find("is read-only"), std::string::npos) << Joined(out);
+
+  EXPECT_EQ(Run("upload --stations 1 --out " + (dir / "missing/p.dat"), out), 1);
+  EXPECT_NE(Joined(out).find("cannot write into " + (dir / "missing")), std::string::npos) << Joined(out);
+  for (const auto& l : out) EXPECT_EQ(l.find("no-such-device"), std::string::npos) << l;
 }
 
 TEST_F(Vrxctl, DiffReviewsWhatADownloadWouldChange) {

@@ -1,6 +1,10 @@
 #include "sim/line_description.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
 
 #include "tests/support/test_env.h"
 
@@ -93,6 +97,89 @@ TEST(LineDescription, FileErrorsNameTheFile) {
   test::WriteFileBytes(dir / "bad.txt", "1,VRXASKK00GC,0100\n2,VRXB\n");
   EXPECT_FALSE(LoadLineDescription(dir / "bad.txt", d, error));
   EXPECT_NE(error.find("bad.txt: line 2: expected"), std::string::npos) << error;
+}
+
+TEST(LineDescription, AByteOrderMarkAtTheStartIsSkipped) {
+  LineDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseLineDescription(
+      "\xEF\xBB\xBF# saved by a Windows editor\r\n1,VRXASKK00GC,0200\r\n", d, error))
+      << error;
+  ASSERT_EQ(d.stations.size(), 1u);
+  EXPECT_EQ(d.stations[0].lineNo, 2);
+  ASSERT_TRUE(
+      ParseLineDescription("\xEF\xBB\xBF"
+                           "17,VRXEMPT00G,0100\n",
+                           d, error))
+      << error;
+  EXPECT_EQ(d.stations[0].station, 17);
+  // Only at the start: further on it is a character like any other.
+  EXPECT_FALSE(
+      ParseLineDescription("1,VRXASKK00GC,0200\n\xEF\xBB\xBF"
+                           "2,VRXB,0100\n",
+                           d, error));
+  EXPECT_NE(error.find("line 2: station"), std::string::npos) << error;
+}
+
+TEST(LineDescription, TerminalSafeEscapesWhatATerminalWouldObey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"VRXA 0100", "VRXA 0100"},
+      {"\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+      {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+      {std::string("nul\0del\x7F", 8), "nul\\x00del\\x7F"},
+      {"\xC2\x9B"
+       "1m",
+       "\\xC2\\x9B1m"},  // C1 CSI in UTF-8
+      {"\x9B"
+       "1m",
+       "\\x9B1m"},                          // and as a lone byte
+      {"\xFF\xC3", "\\xFF\\xC3"},           // no UTF-8, or cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80"},
+  };
+  for (const auto& [in, safe] : cases) EXPECT_EQ(TerminalSafe(in), safe) << safe;
+}
+
+TEST(LineDescription, ControlCharactersOfTheFileNeverReachTheTerminal) {
+  test::TempDir dir;
+  const char* const texts[] = {"1,VRXA\x1B[2J,0100\n", "\x1B]0;owned\x07,VRXASKK00GC,0100\n",
+                               "1,VRXASKK00GC,01\x08\x08\n", "1,VRXASKK00GC,0100,41001=\x1B[31m\n",
+                               "1,VRXASKK00GC,0100,4\x1B"
+                               "1001=1\n"};
+  for (const char* text : texts) {
+    LineDescription d;
+    std::string error;
+    test::WriteFileBytes(dir / "line\x1B[1m.txt", text);
+    ASSERT_FALSE(LoadLineDescription(dir / "line\x1B[1m.txt", d, error));
+    EXPECT_NE(error.find("\\x1B"), std::string::npos) << TerminalSafe(error);
+    for (char c : error)
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << TerminalSafe(error);
+  }
+}
+
+TEST(LineDescription, OnlyARegularFileOfModestSizeIsRead) {
+  test::TempDir dir;
+  LineDescription d;
+  std::string error;
+  // Just within the limit: comments fill it.
+  std::string text = "1,VRXASKK00GC,0200\n";
+  const std::string comment = "# " + std::string(97, '-') + "\n";
+  while (text.size() + comment.size() <= kLineFileLimit) text += comment;
+  test::WriteFileBytes(dir / "big.txt", text);
+  EXPECT_TRUE(LoadLineDescription(dir / "big.txt", d, error)) << error;
+  text += std::string(kLineFileLimit + 1 - text.size(), '#');
+  test::WriteFileBytes(dir / "big.txt", text);
+  EXPECT_FALSE(LoadLineDescription(dir / "big.txt", d, error));
+  EXPECT_NE(error.find("big.txt: is larger than 1 MiB"), std::string::npos) << error;
+
+  // A device, a pipe nobody writes and a folder are refused at once.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), dir / "pipe", dir.Path()}) {
+    EXPECT_FALSE(LoadLineDescription(path, d, error));
+    EXPECT_NE(error.find(path + ": is not a regular file"), std::string::npos) << error;
+  }
 }
 
 TEST(LineDescription, DeliveredDemoLineParses) {

@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "sim/fault_injector.h"
+#include "sim/line_description.h"
 #include "tests/sim/frames.h"
 #include "tests/sim/sim_process.h"
 
@@ -235,6 +238,26 @@ TEST(SimPty, ABadLineDescriptionIsReportedWithItsLine) {
   const std::string line = sh.ReadLine(test::kBoundMs);
   EXPECT_NE(line.find("bad.txt: line 2: version \"01\""), std::string::npos) << line;
   EXPECT_EQ(sh.Wait(test::kBoundMs), 2);
+}
+
+// What vrx-sim is given as its line file may be anything: a device is
+// refused at once (not read until memory runs out), and the file's control
+// characters reach the terminal escaped.
+TEST(SimPty, HostileLineFilesAreRefusedSafely) {
+  vrx::test::TempDir dir;
+  vrx::test::WriteFileBytes(dir / "bad.txt", "1,VRXA\x1B[2J\x1B]0;owned\x07,0100\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+      {dir / "bad.txt", "bad.txt: line 1: model code \"VRXA\\x1B[2J\\x1B]0;owned\\x07\""},
+  };
+  for (const auto& [file, message] : cases) {
+    vrx::test::ChildProcess sh(
+        "/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>&1", vrx::test::ProductBinary("vrx-sim"), file});
+    const std::string line = sh.ReadLine(test::kBoundMs);
+    EXPECT_NE(line.find(message), std::string::npos) << vrx::sim::TerminalSafe(line);
+    EXPECT_EQ(line.find('\x1B'), std::string::npos) << vrx::sim::TerminalSafe(line);
+    EXPECT_EQ(sh.Wait(test::kBoundMs), 2);
+  }
 }
 
 TEST(SimPty, HelpDescribesTheProgram) {

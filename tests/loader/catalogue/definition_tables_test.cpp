@@ -211,6 +211,23 @@ TEST(DefaultRules, EveryConditionForm) {
       {"7K/4*005", 1, "VRXASXK", 43005, true},
       {"7K/4*005", 1, "VRXASXK", 41005, false},
       {"6K/4*005", 1, "VRXAS" "K", 41006, false},
+      // The character is the last one before any "/", also when it is a digit.
+      {"90", 1, "VRXAS1KK0000B", 41001, true},   // position 9, character 0
+      {"91", 1, "VRXAS1KK0000B", 41001, false},
+      {"61", 1, "VRXAS1KK0000B", 41001, true},
+      {"62", 1, "VRXAS1KK0000B", 41001, false},
+      {"120", 1, "VRXAS1KK0000B", 41001, true},  // position 12, not 120
+      {"121", 1, "VRXAS1KK0000B", 41001, false},
+      {"131", 1, "VRXAS1KK0000B", 41001, false},
+      {"61/41005", 1, "VRXAS1", 41005, true},
+      {"61/41005", 1, "VRXAS1", 42005, false},
+      {"61/4*005", 1, "VRXAS1", 42005, true},
+      {"61/4*005", 1, "VRXAS1", 43005, false},
+      {"71/4*005", 1, "VRXASX1", 44005, true},
+      {"7/41005", 1, "VRXASX1", 41005, false},  // no character
+      {"1", 1, "1RXA", 41001, false},
+      {"00", 1, "0RXA", 41001, false},           // position 0, character 0
+      {"260", 1, "VRXAS1KK0000B0000000000000", 41001, false},
       {"0V", 1, "VRXA", 41001, false},        // position 0 never applies
       {"9Z", 1, "VRXA", 41001, false},        // beyond the model code
       {"**", 1, "VRXA", 41001, false},

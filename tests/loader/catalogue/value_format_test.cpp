@@ -115,7 +115,7 @@ class ValueRules : public ::testing::Test {
          {Made("NOEDIT", 90, "9", "0", "100"),
           Made("HEXLIM", 91, "4", "0000", "00FF", {{29, "0010"}, {30, "0020"}, {31, "0030"}, {32, "0030"}}),
           Made("SP8", 92, "8", "-19999", "32000"), Made("ODD", 93, "11", "0", "100"),
-          Made("ZEROCH", 94, "3", "0", "100", {{35, ""}})})
+          Made("ZEROCH", 94, "3", "0", "100", {{35, ""}}), Made("SPAN7", 95, "7", "-15", "15")})
       table += line + "\r\n";
     test::WriteFileBytes(dir / "AddContList.csv", table);
     test::WriteFileBytes(dir / "ExInType34.csv", "0\r\n2\r\n");
@@ -567,6 +567,48 @@ TEST_F(ValueRules, RangeCheckLimitsAndExcludedValues) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(RangeCheck(ctx, c.loop, c.value, Row(c.id)), c.ok) << c.id << " loop " << c.loop << " " << c.value;
+}
+
+// A type 7 row is checked against the limits its range line shows the user:
+// percentages of the span, in the channel's decimals. The span is already a
+// raw value in those decimals, so the decimal point does not scale the
+// limits a second time (which would let a value ten or a hundred times the
+// shown end through). The range line is built here as the input dialog
+// builds it, typed back in and checked at both ends.
+TEST_F(ValueRules, TypeSevenAcceptsExactlyTheRangeLineItShows) {
+  Range(0, 0, 1000);         // 0..1000
+  Range(1, 0, 1000, 1);      // 0.0..100.0
+  Range(2, 8500, -1500, 1);  // a falling scaling, span 1000.0
+  Range(3, 0, 999, 2);       // 0.00..9.99
+  for (const char* id : {"PVBIAS", "RAMPUP", "ONOFFHYS", "SPAN7"}) {
+    const ParaDef& row = Row(id);
+    ASSERT_EQ(row.dataType, para_type::SpanDecimal) << id;
+    for (int loop = 0; loop < 4; ++loop) {
+      const int n = DecimalsOf(ctx, loop, row.decimals);
+      std::uint16_t high = 0, low = 0;
+      ASSERT_EQ(store->ReadValue(1, Reg(loop, 23), high), 0);
+      ASSERT_EQ(store->ReadValue(1, Reg(loop, 24), low), 0);
+      const double span = std::abs(static_cast<std::int16_t>(high) - static_cast<std::int16_t>(low));
+      const auto shown = [&](double percent) {
+        return FormatReal(span * (percent / std::pow(10.0, row.decimals) / 100.0) / std::pow(10.0, n), n);
+      };
+      const std::string lowText = shown(row.min), highText = shown(row.max);
+      const std::int64_t lo = ParseValue(ctx, loop, lowText, row.decimals, row.dataType);
+      const std::int64_t hi = ParseValue(ctx, loop, highText, row.decimals, row.dataType);
+      SCOPED_TRACE(std::string(id) + " loop " + std::to_string(loop) + ": " + lowText + " .. " + highText);
+      EXPECT_TRUE(RangeCheck(ctx, loop, lo, row));
+      EXPECT_TRUE(RangeCheck(ctx, loop, hi, row));
+      EXPECT_FALSE(RangeCheck(ctx, loop, lo - 1, row));
+      EXPECT_FALSE(RangeCheck(ctx, loop, hi + 1, row));
+    }
+  }
+  // Two of them written out: 100.0 % of 100.0 on one decimal, and -1.5 % of
+  // 9.99 cut toward zero to -0.14.
+  EXPECT_TRUE(RangeCheck(ctx, 1, ParseValue(ctx, 1, "100.0", 1, para_type::SpanDecimal), Row("PVBIAS")));
+  EXPECT_FALSE(RangeCheck(ctx, 1, ParseValue(ctx, 1, "100.1", 1, para_type::SpanDecimal), Row("PVBIAS")));
+  EXPECT_FALSE(RangeCheck(ctx, 1, ParseValue(ctx, 1, "1000.0", 1, para_type::SpanDecimal), Row("PVBIAS")));
+  EXPECT_TRUE(RangeCheck(ctx, 3, ParseValue(ctx, 3, "-0.14", 1, para_type::SpanDecimal), Row("SPAN7")));
+  EXPECT_FALSE(RangeCheck(ctx, 3, ParseValue(ctx, 3, "-0.15", 1, para_type::SpanDecimal), Row("SPAN7")));
 }
 
 TEST_F(ValueRules, ExcludedIndexPerChannel) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/test_env.h"
 
 namespace vrx::editing {
@@ -15,6 +17,7 @@ std::int32_t Le32(const std::string& b, std::size_t off) {
 TEST(ViewFlags, FileHoldsTenLittleEndianBlocks) {
   test::TempDir dir;
   ViewFlags f;
+  ReadViewFlags(dir / "none.fil", f);  // no file yet: all shown
   f.hidden[0][0] = 1;
   f.hidden[3][1999] = 1;
   f.hidden[9][5] = 0x01020304;
@@ -34,6 +37,7 @@ TEST(ViewFlags, FileHoldsTenLittleEndianBlocks) {
 TEST(ViewFlags, BlocksThatCannotBeReadAreCleared) {
   test::TempDir dir;
   ViewFlags f;
+  ReadViewFlags(dir / "none.fil", f);
   f.hidden[0][7] = 1;
   f.hidden[1][0] = 1;
   ASSERT_EQ(WriteViewFlags(dir / "v.fil", f), 0);
@@ -53,6 +57,49 @@ TEST(ViewFlags, BlocksThatCannotBeReadAreCleared) {
   ReadViewFlags(dir / "missing.fil", none);
   for (const auto& branch : none.hidden)
     for (auto v : branch) ASSERT_EQ(v, 0);
+}
+
+// A file written by an earlier run or by the Windows program: some
+// parameters hidden in several branches.
+std::string HiddenFlagFile() {
+  std::string b(kViewBranches * kViewBlockBytes, '\0');
+  for (std::size_t off :
+       {std::size_t{0}, std::size_t{8000 + 4 * 12}, std::size_t{9 * 8000 + 4 * 1999}})
+    b[off] = 1;
+  return b;
+}
+
+TEST(ViewFlags, FlagsThatWereNeverReadLeaveTheFileAsItWas) {
+  test::TempDir dir;
+  const std::string path = dir / "View_FlgArea.fil";
+  const std::string before = HiddenFlagFile();
+  test::WriteFileBytes(path, before);
+
+  ViewFlags never;
+  EXPECT_EQ(WriteViewFlags(path, never), 0);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+  ViewFlags preset;
+  preset.Preset();
+  EXPECT_EQ(WriteViewFlags(path, preset), 0);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.fil")) << "nor is a missing file made";
+  EXPECT_EQ(WriteViewFlags(dir / "other.fil", never), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.fil"));
+
+  // Read, the flags are written back as they came, and a change goes in.
+  ViewFlags read;
+  read.Preset();
+  ReadViewFlags(path, read);
+  ASSERT_EQ(WriteViewFlags(path, read), 0);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+  read.hidden[2][0] = 1;
+  ASSERT_EQ(WriteViewFlags(path, read), 0);
+  EXPECT_EQ(test::ReadFileBytes(path)[2 * 8000], 1);
+  // A new preset makes them placeholders again.
+  read.Preset();
+  ASSERT_EQ(WriteViewFlags(path, read), 0);
+  EXPECT_EQ(test::ReadFileBytes(path)[2 * 8000], 1);
+  EXPECT_EQ(test::ReadFileBytes(path)[3], 0);
 }
 
 }  // namespace

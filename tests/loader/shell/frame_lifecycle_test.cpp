@@ -26,6 +26,12 @@ class Frame : public ::testing::Test {
     hooks.saveParameterFile = [this] { ++saves; };
     hooks.writeFavorites = [this] { ++favorites; };
   }
+  // The start-up reads the flags before the tree shows; only then does the
+  // exit write them.
+  void ReadFlags() {
+    ctx.viewFlags.Preset();
+    ReadViewFlags(ctx.LanguageDir() + "/View_FlgArea.fil", ctx.viewFlags);
+  }
   bool ViewFileWritten() {
     return std::filesystem::exists(ctx.LanguageDir() + "/View_FlgArea.fil");
   }
@@ -52,6 +58,7 @@ TEST_F(Frame, ExitAnswers) {
       {ExitAnswer::No, true, true, 0, false},   // after a language change nothing is written
       {ExitAnswer::Yes, true, true, 1, false},
   };
+  ReadFlags();
   for (const Case& c : cases) {
     std::filesystem::remove(ctx.LanguageDir() + "/View_FlgArea.fil");
     saves = favorites = 0;
@@ -68,6 +75,23 @@ TEST_F(Frame, ExitAnswers) {
     EXPECT_EQ(favorites, c.filesWritten ? 1 : 0);
     EXPECT_EQ(ViewFileWritten(), c.filesWritten);
   }
+}
+
+TEST_F(Frame, ExitLeavesAFlagFileThatWasNeverReadAsItWas) {
+  // Hidden parameters of an earlier run (or of the Windows program).
+  const std::string path = ctx.LanguageDir() + "/View_FlgArea.fil";
+  std::string before(80000, '\0');
+  before[4 * 5] = before[8000 * 4] = before[8000 * 9 + 4 * 1999] = 1;
+  test::WriteFileBytes(path, before);
+  for (ExitAnswer answer : {ExitAnswer::No, ExitAnswer::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    EXPECT_TRUE(HandleCloseRequest(ctx, hooks, [&] { return answer; }));
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+  }
+  // Once read, the exit writes them back unchanged.
+  ReadFlags();
+  EXPECT_TRUE(HandleCloseRequest(ctx, hooks, [] { return ExitAnswer::No; }));
+  EXPECT_EQ(test::ReadFileBytes(path), before);
 }
 
 TEST_F(Frame, ExitWhileATransferRunsIsRefused) {

@@ -129,12 +129,17 @@ TEST_F(MainFrame, GatewayClassificationGreysOnSystemCommand) {
   EXPECT_TRUE(f->Action(cmd::UpLoad)->isEnabled());
 }
 
-TEST_F(MainFrame, ExitWithNoWritesTheViewFlagsWithoutAFileDialog) {
+TEST_F(MainFrame, ExitWithNoKeepsTheViewFlagFileWithoutAFileDialog) {
   auto f = MakeFrame();
+  // The flags of an earlier run; this frame never read them, so its exit
+  // must not replace them.
   const std::string flags = ctx.LanguageDir() + "/View_FlgArea.fil";
+  std::string before(80000, '\0');
+  before[0] = before[8000 * 3 + 4 * 7] = 1;
+  test::WriteFileBytes(flags, before);
   ClickInNextModal("no");
   EXPECT_TRUE(f->close());
-  EXPECT_TRUE(std::filesystem::exists(flags));
+  EXPECT_EQ(test::ReadFileBytes(flags), before);
   EXPECT_TRUE(scripted.FileDialogTitles().empty());
 }
 

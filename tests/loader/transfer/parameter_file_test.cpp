@@ -281,6 +281,26 @@ TEST(SaveParameterFile, FolderWithoutWritePermissionKeepsTheOldFile) {
             1);
 }
 
+// A file made read-only is not replaced, whoever saves (root could), and
+// the user is told as for any file that cannot be opened.
+TEST(SaveParameterFile, ReadOnlyFileIsRefusedAndTold) {
+  Ctx c;
+  const std::string path = c.dir / "p.dat";
+  test::WriteFileBytes(path, "previous contents");
+  ::chmod(path.c_str(), 0444);
+  Fill(c.Store(), 1);
+  c.port.files = {path};
+  EXPECT_EQ(SaveParameterFile(c.ctx), kFileCannotOpen);
+  EXPECT_EQ(c.port.messages, std::vector<std::string>{"cannot open the file"});
+  EXPECT_EQ(test::ReadFileBytes(path), "previous contents");
+  const ParameterFileSave direct = WriteParameterFile(c.Store(), path);
+  EXPECT_EQ(direct.result, kFileCannotOpen);
+  EXPECT_EQ(direct.message, "cannot write " + path + ": " + std::strerror(EACCES));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(SaveParameterFile, DiskFullMidwayKeepsTheOldFile) {
   Ctx c;
   const std::string path = c.dir / "p.dat";

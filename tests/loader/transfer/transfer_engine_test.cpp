@@ -204,6 +204,84 @@ TEST_F(Transfer, OnlineStartAssumingAllKeepsOnlyAnsweredStations) {
   EXPECT_EQ(user.Messages().back().text, "T134\nST= 1");
 }
 
+// The scan registers of the delivered tables: the command on address 63,
+// then the two-word station mask and the extra station it collects.
+constexpr int kScanReg = 40201, kScanMaskReg = 30251, kScanExtraReg = 30253;
+
+struct ScanLine : TransferBase {
+  ScanLine(int scanReg, bool responder) {
+    SetSpecial(SpecialRegs::ScanRegister, 0, scanReg);
+    SetSpecial(SpecialRegs::ScanMaskRegister, 0, kScanMaskReg);
+    SetSpecial(SpecialRegs::ScanExtraRegister, 0, kScanExtraReg);
+    if (responder) {
+      slave.AddStation(kScanStation);
+      slave.Set(kScanStation, kScanReg, 5);
+    }
+    user.SetDefaultAnswer(Answer::Ok);
+  }
+  void Mask(std::uint32_t bits, int extra) {
+    slave.Set(kScanStation, kScanMaskReg, static_cast<std::uint16_t>(bits & 0xFFFF));
+    slave.Set(kScanStation, kScanMaskReg + 1, static_cast<std::uint16_t>(bits >> 16));
+    slave.Set(kScanStation, kScanExtraReg, static_cast<std::uint16_t>(extra));
+  }
+  std::vector<std::pair<int, int>> ScanTraffic() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : slave.Requests())
+      if (r.address == kScanStation) out.emplace_back(r.function, r.reg);
+    return out;
+  }
+};
+
+// With valid scan registers the online start asks address 63 which
+// stations are connected, keeps only those of the defined ones (and the
+// extra station), gives the command register its old value back and
+// reports the stations it dropped.
+TEST(TransferScan, ValidRegistersNarrowTheDefinedStations) {
+  ScanLine t(kScanReg, true);
+  for (int s : {1, 3, 4}) t.AddModule(s, "VRXA100000000", "VRXA100000000");
+  t.Define(2, "VRXA100000000");       // defined, not connected
+  t.Mask(1u << 0 | 1u << 2 | 1u << 4 | 1u << 16, 4);  // 1, 3, 5, 17; extra 4
+  t.engine.onlineStartMarker = 1;
+  EXPECT_EQ(t.engine.TransferThread(kModeOnlineStart), link::kLinkOk);
+
+  const std::vector<std::pair<int, int>> scan = {
+      {3, kScanReg}, {6, kScanReg}, {4, kScanMaskReg}, {4, kScanExtraReg}, {6, kScanReg}};
+  EXPECT_EQ(t.ScanTraffic(), scan);
+  EXPECT_EQ(t.slave.Get(kScanStation, kScanReg), 5);
+  for (int s = 1; s <= 32; ++s) {
+    const int defined = s == 1 || s == 3 || s == 4 ? 1 : 0;  // 5 and 17 were not defined
+    EXPECT_EQ(t.ctx.store->stationExists[s], defined) << s;
+  }
+  EXPECT_TRUE(t.Blocks(2, 3).empty());
+  EXPECT_EQ(t.Blocks(4, 3).size(), 2u);
+  EXPECT_EQ(t.Texts(), std::vector<std::string>{"T124=2,"});
+}
+
+// Otherwise the scan changes nothing: a register outside 30001..49999 is
+// none a module has, so nothing is sent to address 63, and without a
+// responder the defined stations stay as they are. Either way the defined
+// stations are the ones transferred.
+TEST(TransferScan, WithoutAValidRegisterOrAResponderNothingChanges) {
+  struct Case {
+    int scanReg;
+    bool responder;
+  } cases[] = {{0, true}, {29999, true}, {50000, true}, {kScanReg, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scanReg);
+    ScanLine t(c.scanReg, c.responder);
+    if (c.responder) t.Mask(1u << 0, 0);  // only station 1, if anyone asked
+    t.AddModule(1, "VRXA100000000", "VRXA100000000");
+    t.Define(2, "VRXA100000000");
+    t.ctx.link.transferSelection[1] = 0;  // the scan selects what is defined
+    t.engine.onlineStartMarker = 1;
+    EXPECT_EQ(t.engine.TransferThread(kModeOnlineStart), 1);
+    EXPECT_TRUE(t.ScanTraffic().empty());  // a responder that nobody asked
+    EXPECT_EQ(t.ctx.store->stationExists[1], 1);
+    EXPECT_EQ(t.ctx.store->stationExists[2], 1);
+    EXPECT_EQ(t.Texts(), (std::vector<std::string>{"T114(ST=2)", "T134\nST= 1"}));
+  }
+}
+
 TEST_F(Transfer, RegisterNeedingNewerFirmwareCutsTheRun) {
   ctx.catalogue.versionTable.Set(40015, "0300");
   AddModule(1, "VRXA100000000", "VRXA100000000", "0200");
