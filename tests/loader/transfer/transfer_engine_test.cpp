@@ -242,7 +242,7 @@ TEST(TransferScan, ValidRegistersNarrowTheDefinedStations) {
   t.Define(2, "VRXA100000000");       // defined, not connected
   t.Mask(1u << 0 | 1u << 2 | 1u << 4 | 1u << 16, 4);  // 1, 3, 5, 17; extra 4
   t.engine.onlineStartMarker = 1;
-  EXPECT_EQ(t.engine.TransferThread(kModeOnlineStart), link::kLinkOk);
+  EXPECT_EQ(t.engine.TransferThread(TransferMode::OnlineStart), link::kLinkOk);
 
   const std::vector<std::pair<int, int>> scan = {
       {3, kScanReg}, {6, kScanReg}, {4, kScanMaskReg}, {4, kScanExtraReg}, {6, kScanReg}};
@@ -250,7 +250,7 @@ TEST(TransferScan, ValidRegistersNarrowTheDefinedStations) {
   EXPECT_EQ(t.slave.Get(kScanStation, kScanReg), 5);
   for (int s = 1; s <= 32; ++s) {
     const int defined = s == 1 || s == 3 || s == 4 ? 1 : 0;  // 5 and 17 were not defined
-    EXPECT_EQ(t.ctx.store->stationExists[s], defined) << s;
+    EXPECT_EQ(t.ctx.store.stationExists[s], defined) << s;
   }
   EXPECT_TRUE(t.Blocks(2, 3).empty());
   EXPECT_EQ(t.Blocks(4, 3).size(), 2u);
@@ -272,12 +272,12 @@ TEST(TransferScan, WithoutAValidRegisterOrAResponderNothingChanges) {
     if (c.responder) t.Mask(1u << 0, 0);  // only station 1, if anyone asked
     t.AddModule(1, "VRXA100000000", "VRXA100000000");
     t.Define(2, "VRXA100000000");
-    t.ctx.link.transferSelection[1] = 0;  // the scan selects what is defined
+    t.ctx.link.words.transferSelection[1] = 0;  // the scan selects what is defined
     t.engine.onlineStartMarker = 1;
-    EXPECT_EQ(t.engine.TransferThread(kModeOnlineStart), 1);
+    EXPECT_EQ(t.engine.TransferThread(TransferMode::OnlineStart), 1);
     EXPECT_TRUE(t.ScanTraffic().empty());  // a responder that nobody asked
-    EXPECT_EQ(t.ctx.store->stationExists[1], 1);
-    EXPECT_EQ(t.ctx.store->stationExists[2], 1);
+    EXPECT_EQ(t.ctx.store.stationExists[1], 1);
+    EXPECT_EQ(t.ctx.store.stationExists[2], 1);
     EXPECT_EQ(t.Texts(), (std::vector<std::string>{"T114(ST=2)", "T134\nST= 1"}));
   }
 }
