@@ -35,19 +35,19 @@ CCStSetDlg2::CCStSetDlg2(const core::LoaderContext& ctx, const shell::ui::QtUser
     : QDialog(parent), existFlags_(existFlags) {
   setObjectName("CCStSetDlg2");
   setModal(true);
-  setWindowTitle(port.Decode(ctx.GetText(kTextCaption)));
+  setWindowTitle(UiText(ctx.textTable, port, kTextCaption));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   const int groupText[2] = {kTextGroupControl, kTextGroupEvent};
   const int groupId[2] = {1098, 1099};
   for (int g = 0; g < 2; ++g) {
-    auto* group = new QGroupBox(port.Decode(ctx.GetText(groupText[g])), this);
+    auto* group = new QGroupBox(UiText(ctx.textTable, port, groupText[g]), this);
     group->setObjectName(QString("ctl%1").arg(groupId[g]));
     groups_[g] = group;
     auto* grid = new QGridLayout(group);
-    numberHeadings_[g] = new QLabel(port.Decode(ctx.GetText(kTextNumberHeading)), group);
+    numberHeadings_[g] = new QLabel(UiText(ctx.textTable, port, kTextNumberHeading), group);
     numberHeadings_[g]->setObjectName(QString("ctl%1").arg(1100 + g));
-    existHeadings_[g] = new QLabel(port.Decode(ctx.GetText(kTextExistHeading)), group);
+    existHeadings_[g] = new QLabel(UiText(ctx.textTable, port, kTextExistHeading), group);
     existHeadings_[g]->setObjectName(QString("ctl%1").arg(1102 + g));
     grid->addWidget(numberHeadings_[g], 0, 0);
     grid->addWidget(existHeadings_[g], 0, 1);
@@ -66,8 +66,8 @@ CCStSetDlg2::CCStSetDlg2(const core::LoaderContext& ctx, const shell::ui::QtUser
   layout->addLayout(row);
 
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(port.Decode(ctx.GetText(kTextOk)), this);
-  cancel_ = new QPushButton(port.Decode(ctx.GetText(kTextCancel)), this);
+  ok_ = new QPushButton(UiText(ctx.textTable, port, kTextOk), this);
+  cancel_ = new QPushButton(UiText(ctx.textTable, port, kTextCancel), this);
   ok_->setObjectName("ok");
   cancel_->setObjectName("cancel");
   ok_->setDefault(true);

@@ -33,7 +33,7 @@ QString StripMnemonics(const QString& caption) {
 CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CAboutDlg");
-  setWindowTitle(StripMnemonics(port.Decode(ctx.GetText(text_id::kMenuAbout))));
+  setWindowTitle(StripMnemonics(UiText(ctx.textTable, port, text_id::kMenuAbout)));
   auto* layout = new QVBoxLayout(this);
   auto* version = new QLabel(QString::fromUtf8(core::kVersionLine), this);
   version->setObjectName("versionLine");
@@ -46,16 +46,16 @@ CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* 
 CSyuuryouDlg::CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CSyuuryouDlg");
-  setWindowTitle(port.Decode(ctx.GetText(text_id::kExitCaption)));
+  setWindowTitle(UiText(ctx.textTable, port, text_id::kExitCaption));
   auto* layout = new QVBoxLayout(this);
-  auto* message = new QLabel(port.Decode(ctx.GetText(text_id::kExitQuestion)), this);
+  auto* message = new QLabel(UiText(ctx.textTable, port, text_id::kExitQuestion), this);
   message->setObjectName("message");
   message->setWordWrap(true);
   layout->addWidget(message);
   auto* row = new QHBoxLayout;
-  yes_ = new QPushButton(port.Decode(ctx.GetText(text_id::kYes)), this);
-  no_ = new QPushButton(port.Decode(ctx.GetText(text_id::kNo)), this);
-  cancel_ = new QPushButton(port.Decode(ctx.GetText(text_id::kCancel)), this);
+  yes_ = new QPushButton(UiText(ctx.textTable, port, text_id::kYes), this);
+  no_ = new QPushButton(UiText(ctx.textTable, port, text_id::kNo), this);
+  cancel_ = new QPushButton(UiText(ctx.textTable, port, text_id::kCancel), this);
   yes_->setObjectName("yes");
   no_->setObjectName("no");
   cancel_->setObjectName("cancel");

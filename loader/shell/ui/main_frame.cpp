@@ -297,7 +297,7 @@ void CMainFrame::OnPrintSetup() {
   QPrinter candidate(QPrinter::HighResolution);
   candidate.setPrinterName(printer_->printerName());
   QPrintDialog dlg(&candidate, this);
-  dlg.setWindowTitle(StripMnemonics(port_.Decode(ctx_.GetText(text_id::kMenuPrintSetup))));
+  dlg.setWindowTitle(StripMnemonics(UiText(ctx_.textTable, port_, text_id::kMenuPrintSetup)));
   if (dlg.exec() == QDialog::Accepted) {
     // The choice becomes the program's printer for the parameter list.
     printer_->setPrinterName(candidate.printerName());

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "loader/catalogue/text_table.h"
 #include "platform/user_port.h"
 
 class QWidget;
@@ -55,5 +56,11 @@ class QtUserPort final : public platform::UserPort {
   mutable std::mutex mutex_;
   std::string codePage_ = "CP932";
 };
+
+// Text number n of the table, decoded from the language's code page for a
+// widget: the one way the windows turn a text number into a QString.
+inline QString UiText(const catalogue::TextTable& texts, const QtUserPort& port, int n) {
+  return port.Decode(texts.GetText(n));
+}
 
 }  // namespace vrx::shell::ui
