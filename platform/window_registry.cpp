@@ -243,7 +243,7 @@ struct Listener {
 
 struct WindowRegistration::Impl {
   std::shared_ptr<Listener> listener;
-  std::thread thread;
+  std::jthread thread;
   std::string socketPath;
   std::string folder;
 };
@@ -326,7 +326,7 @@ int WindowRegistration::Register(const std::string& runtimeDir, const std::strin
   impl->socketPath = path;
   impl->folder = folder;
   try {
-    impl->thread = std::thread(&Listener::Run, listener);
+    impl->thread = std::jthread(&Listener::Run, listener);
   } catch (const std::system_error& err) {
     unlink(path.c_str());
     return err.code().value() != 0 ? err.code().value() : EAGAIN;
