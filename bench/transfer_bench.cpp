@@ -65,10 +65,10 @@
 #include "bench/sim_process.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/file_map.h"
-#include "loader/link/station_io.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/link/link.h"
 #include "loader/core/loader_context.h"
+#include "loader/link/link.h"
+#include "loader/link/station_io.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/clock.h"
 #include "platform/scripted_user_port.h"
@@ -486,7 +486,8 @@ void TransferFullLine(benchmark::State& state, int mode) {
       state.SkipWithError(session.error.c_str());
       return;
     }
-    vrx::transfer::TransferEngine engine(session.ctx.link, session.ctx.store, session.ctx.catalogue, session.ctx.meter);
+    vrx::transfer::TransferEngine engine(session.ctx.link, session.ctx.store, session.ctx.catalogue,
+                                         session.ctx.meter);
     if (!upload) {
       if (const std::string why =
               session.Run(engine, vrx::transfer::TransferMode::Upload, session.ctx.GetText(118));
@@ -506,7 +507,9 @@ void TransferFullLine(benchmark::State& state, int mode) {
   }
 }
 
-void BM_TransferUploadFullLine(benchmark::State& state) { TransferFullLine(state, vrx::transfer::TransferMode::Upload); }
+void BM_TransferUploadFullLine(benchmark::State& state) {
+  TransferFullLine(state, vrx::transfer::TransferMode::Upload);
+}
 BENCHMARK(BM_TransferUploadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TransferDownloadFullLine(benchmark::State& state) {

@@ -1,10 +1,12 @@
 // vrxctl: the loader's core from the command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -14,21 +16,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
+#include "loader/core/loader_context.h"
+#include "loader/core/startup.h"
+#include "loader/core/working_folder.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
-#include "loader/core/working_folder.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
@@ -121,10 +121,10 @@ struct Options {
   std::string port, baud, parity, dataBits, stopBits, workdir;
   bool gateway = false, debug = false;
   std::optional<int> classification, language;
-  std::optional<int> kind;                     // list
-  std::string comment = "user comment";        // list
-  bool spreadsheet = false;                    // list
-  std::string stations, out;                   // upload, download
+  std::optional<int> kind;               // list
+  std::string comment = "user comment";  // list
+  bool spreadsheet = false;              // list
+  std::string stations, out;             // upload, download
   vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };
@@ -158,18 +158,24 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         take("--stations", o.stations) || take("--out", o.out)) {
     } else if (take("--kind", kind)) {
       auto k = Number(kind, 1, 5);
-      if (!k) error = "--kind takes 1..5";
-      else o.kind = static_cast<int>(*k);
+      if (!k)
+        error = "--kind takes 1..5";
+      else
+        o.kind = static_cast<int>(*k);
     } else if (a == "--spreadsheet") {
       o.spreadsheet = true;
     } else if (take("--classification", cls)) {
       auto c = Number(cls, 0, 3);
-      if (!c) error = "--classification takes 0..3";
-      else o.classification = static_cast<int>(*c);
+      if (!c)
+        error = "--classification takes 0..3";
+      else
+        o.classification = static_cast<int>(*c);
     } else if (take("--language", lang)) {
       auto n = Number(lang, 1, vrx::catalogue::kLanguageCount);
-      if (!n) error = "--language takes 1..5";
-      else o.language = static_cast<int>(*n) - 1;
+      if (!n)
+        error = "--language takes 1..5";
+      else
+        o.language = static_cast<int>(*n) - 1;
     } else if (a == "--gateway") {
       o.gateway = true;
     } else if (a == "--debug") {
@@ -193,7 +199,7 @@ bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) 
   auto& s = ctx.comSettings;
   if (!o.baud.empty()) {
     static const std::map<std::string, int> kBaud = {
-        {"2400", 0}, {"4800", 1}, {"9600", 2}, {"19200", 3}, {"38400", 4},
+        {"2400", 0},  {"4800", 1},   {"9600", 2},   {"19200", 3},  {"38400", 4},
         {"57600", 5}, {"115200", 6}, {"230400", 7}, {"460800", 8}, {"921600", 9}};
     auto it = kBaud.find(o.baud);
     if (it == kBaud.end()) return error = "--baud: no such rate " + o.baud, false;
@@ -241,7 +247,8 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   auto reg = Number(w[2], 30001, 49999);
   auto count = w.size() == 4 ? Number(w[3], 1, 1000) : std::optional<long>(1);
   if (!station) return Usage("STATION must be 1..32");
-  if (!reg || *reg == 40000) return Usage("REGISTER must be 30001..39999 (input) or 40001..49999 (holding)");
+  if (!reg || *reg == 40000)
+    return Usage("REGISTER must be 30001..39999 (input) or 40001..49999 (holding)");
   const long last = *reg < 40000 ? 39999 : 49999;
   if (!count || *reg + *count - 1 > last)
     return Usage("COUNT must be 1..1000 and stay within the input or the holding registers");
@@ -249,13 +256,15 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   vrx::link::ComHandleGuard lock(ctx.link);
   for (long done = 0; done < *count;) {
     const long n = std::min<long>(16, *count - done);
-    const int r = vrx::link::LinkRead(ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
-                                      std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
-                                      static_cast<int>(*reg + done));
+    const int r = vrx::link::LinkRead(
+        ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
+        std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
+        static_cast<int>(*reg + done));
     if (r != 0) return Failed(r, "reading register " + std::to_string(*reg + done));
     done += n;
   }
-  for (long i = 0; i < *count; ++i) std::printf("%ld %u\n", *reg + i, values[static_cast<std::size_t>(i)]);
+  for (long i = 0; i < *count; ++i)
+    std::printf("%ld %u\n", *reg + i, values[static_cast<std::size_t>(i)]);
   return 0;
 }
 
@@ -271,21 +280,26 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
     if (!v) return Usage("VALUE " + w[i] + " is not a 16-bit number");
     values.push_back(static_cast<std::uint16_t>(*v));
   }
-  if (*reg + static_cast<long>(values.size()) - 1 > 49999) return Usage("the values run past register 49999");
+  if (*reg + static_cast<long>(values.size()) - 1 > 49999)
+    return Usage("the values run past register 49999");
   vrx::link::ComHandleGuard lock(ctx.link);
   for (std::size_t done = 0; done < values.size();) {
     const std::size_t n = std::min<std::size_t>(16, values.size() - done);
-    const int r = vrx::link::LinkWrite(ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
-                                       std::span<const std::uint16_t>(values.data() + done, n),
-                                       static_cast<int>(*reg + static_cast<long>(done)));
-    if (r != 0) return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
+    const int r =
+        vrx::link::LinkWrite(ctx.link, static_cast<int>(*station), static_cast<int>(2 * n),
+                             std::span<const std::uint16_t>(values.data() + done, n),
+                             static_cast<int>(*reg + static_cast<long>(done)));
+    if (r != 0)
+      return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
     done += n;
   }
   return 0;
 }
 
 // The catalogue and the store of a command, loaded for the classification.
-vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) { return ctx.store; }
+vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) {
+  return ctx.store;
+}
 
 // Loads a parameter file into the store; false (said on stderr) when it
 // cannot be read or is no parameter set.
@@ -330,14 +344,17 @@ int List(LoaderContext& ctx, const Options& o) {
     return 1;
   }
   // The comment is typed in UTF-8; the list is in the language's code page.
-  const std::string comment = vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
+  const std::string comment =
+      vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
   const auto list = vrx::output::BuildParameterList(store, catalogue, kind, comment, o.spreadsheet);
   if (!list.outlineFound) {
     std::string path;
     catalogue.ListFilePath(kind, path);
-    std::cerr << "vrxctl: the outline list " << path << " cannot be read; only the header is listed\n";
+    std::cerr << "vrxctl: the outline list " << path
+              << " cannot be read; only the header is listed\n";
   }
-  if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() || std::fflush(stdout) != 0) {
+  if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() ||
+      std::fflush(stdout) != 0) {
     std::cerr << "vrxctl: cannot write the list: " << std::strerror(errno) << "\n";
     return 1;
   }
@@ -359,14 +376,17 @@ bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::str
 // The exit status of a transfer: 0 only when it ran without an error and
 // every station asked for took part to the end (the model check and the
 // identity refresh leave out the stations they refuse).
-int TransferResult(LoaderContext& ctx, int result, const char* what, const std::array<int, 33>& wanted) {
+int TransferResult(LoaderContext& ctx, int result, const char* what,
+                   const std::array<int, 33>& wanted) {
   std::string left;
   for (int s = 1; s <= 32; ++s)
-    if (wanted[static_cast<std::size_t>(s)] && ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
+    if (wanted[static_cast<std::size_t>(s)] &&
+        ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
       left += (left.empty() ? "" : ",") + std::to_string(s);
   const int error = ctx.link.words.transferError.lastError.load();
   if (result == 0 && error == 0 && left.empty()) return 0;
-  if (!left.empty()) std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
+  if (!left.empty())
+    std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
   // A station left out explains a result of its own (1 after a failed
   // identity refresh); a link error is named.
   if (error != 0 || (result != 0 && left.empty())) {
@@ -390,16 +410,19 @@ int Upload(LoaderContext& ctx, const Options& o) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status file = fs::status(o.out, ec);  // of the file a symlink names
-    const fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    const bool readOnly = fs::is_regular_file(file) && ((file.permissions() & anyWrite) == fs::perms::none ||
-                                                        access(o.out.c_str(), W_OK) != 0);
+    const fs::perms anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const bool readOnly =
+        fs::is_regular_file(file) &&
+        ((file.permissions() & anyWrite) == fs::perms::none || access(o.out.c_str(), W_OK) != 0);
     if (e == EINVAL) {
       std::cerr << "vrxctl: " << o.out << " is not a plain file; it is not replaced\n";
     } else if (readOnly) {
       std::cerr << "vrxctl: " << o.out << " is read-only; it is not replaced\n";
     } else {
       const fs::path outFolder = fs::absolute(o.out, ec).parent_path();
-      std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(e) << "\n";
+      std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(e)
+                << "\n";
     }
     return 1;
   }
@@ -436,7 +459,8 @@ int Upload(LoaderContext& ctx, const Options& o) {
   }
   std::array<int, 33> answering{};
   for (int s = 1; s <= 32; ++s)
-    answering[static_cast<std::size_t>(s)] = ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)].load();
+    answering[static_cast<std::size_t>(s)] =
+        ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)].load();
   const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
   if (rc != 0) {
     std::cerr << "vrxctl: nothing was saved\n";
@@ -460,7 +484,8 @@ int Download(LoaderContext& ctx, const Options& o) {
   if (!LoadSet(store, o.words[1])) return 1;
   for (int s = 1; s <= 32; ++s) {
     if (!wanted[static_cast<std::size_t>(s)]) continue;
-    if (!store.stationExists[s]) return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
+    if (!store.stationExists[s])
+      return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
     ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
   }
   vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
@@ -472,9 +497,11 @@ int Download(LoaderContext& ctx, const Options& o) {
 constexpr int kNotCompared = 3;
 
 // Prints the differences, the parameter names in UTF-8; 0 equal, 1 differ.
-int PrintDifferences(const LoaderContext& ctx, const std::vector<vrx::output::ParameterDifference>& diffs) {
+int PrintDifferences(const LoaderContext& ctx,
+                     const std::vector<vrx::output::ParameterDifference>& diffs) {
   const std::string codePage = vrx::CodePageOfLanguage(ctx.comSettings.language);
-  for (const auto& d : diffs) std::printf("%s\n", vrx::ToUtf8(vrx::output::DifferenceLine(d), codePage).c_str());
+  for (const auto& d : diffs)
+    std::printf("%s\n", vrx::ToUtf8(vrx::output::DifferenceLine(d), codePage).c_str());
   if (std::fflush(stdout) != 0) {
     std::cerr << "vrxctl: cannot write the differences: " << std::strerror(errno) << "\n";
     return kNotCompared;
@@ -488,7 +515,8 @@ bool DiffStations(const Options& o, std::array<bool, 33>& flags, std::string& er
   if (o.stations.empty()) return true;
   std::array<int, 33> wanted{};
   if (!ParseStations(o.stations, wanted, error)) return false;
-  for (int s = 1; s <= 32; ++s) flags[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
+  for (int s = 1; s <= 32; ++s)
+    flags[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
   return true;
 }
 
@@ -500,7 +528,8 @@ int DiffFiles(LoaderContext& ctx, const Options& o) {
   auto& newSet = PrepareStore(ctx);
   const auto oldSet = OtherStore(ctx);
   if (!LoadSet(*oldSet, o.words[1]) || !LoadSet(newSet, o.words[2])) return kNotCompared;
-  return PrintDifferences(ctx, vrx::output::DiffParameterSets(*oldSet, newSet, ctx.catalogue, &only));
+  return PrintDifferences(ctx,
+                          vrx::output::DiffParameterSets(*oldSet, newSet, ctx.catalogue, &only));
 }
 
 // diff FILE.dat: the modules (old) against the file (new).
@@ -519,7 +548,8 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     if (modules.stationExists[s] == 0) {
       // Asked for by name but not in the file: said, not passed over.
       if (!o.stations.empty()) {
-        std::cerr << "vrxctl: station " << s << " is not defined in " << o.words[1] << "; it is not compared\n";
+        std::cerr << "vrxctl: station " << s << " is not defined in " << o.words[1]
+                  << "; it is not compared\n";
         complete = false;
       }
       continue;
@@ -553,7 +583,8 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     std::copy(std::begin(from.versionCode), std::end(from.versionCode), std::begin(to.versionCode));
     to.versionValid = from.versionValid;
   }
-  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, *fileSet, ctx.catalogue, &compare));
+  const int rc = PrintDifferences(
+      ctx, vrx::output::DiffParameterSets(modules, *fileSet, ctx.catalogue, &compare));
   return complete ? rc : kNotCompared;
 }
 
@@ -569,7 +600,8 @@ int main(int argc, char** argv) {
   }
   if (p < 0) return Usage(error);
   if (o.words.empty()) return Usage("no command given");
-  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download", "diff"};
+  static const std::set<std::string> kCommands = {"read",   "write",    "list",
+                                                  "upload", "download", "diff"};
   if (!kCommands.count(o.words[0])) return Usage("unknown command " + o.words[0]);
 
   auto ctx = std::make_unique<LoaderContext>();
@@ -580,7 +612,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   request.currentDir = std::filesystem::current_path(ec).string();
   request.language = o.language;
-  if (o.classification) request.classification = vrx::catalogue::ClassificationOf(*o.classification);
+  if (o.classification)
+    request.classification = vrx::catalogue::ClassificationOf(*o.classification);
   // The tool reads the table of its folder itself and publishes nothing for
   // the program's copies.
   request.publishTexts = false;
@@ -592,7 +625,8 @@ int main(int argc, char** argv) {
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
-  if (o.words[0] == "diff" && o.words.size() != 2) return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
+  if (o.words[0] == "diff" && o.words.size() != 2)
+    return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
   ctx->link.onlineFlag = 1;  // every command talks to the modules
   if (int e = vrx::link::OpenComHandle(ctx->link)) {
     std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";

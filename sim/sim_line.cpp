@@ -128,7 +128,8 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
 
   catalogue_ = std::make_unique<cat::Catalogue>();
   catalogue_->SetLanguageDir(languageDir);
-  if (catalogue_->LoadForClassification(cat::Classification::ControllerSystem, texts) == cat::kTableCannotOpen) {
+  if (catalogue_->LoadForClassification(cat::Classification::ControllerSystem, texts) ==
+      cat::kTableCannotOpen) {
     error = languageDir + ": the definition tables cannot be read";
     return false;
   }

@@ -1,12 +1,11 @@
 #include "loader/catalogue/definition_tables.h"
 
-#include "loader/catalogue/station_store.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "loader/catalogue/csv_fields.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 
 namespace vrx::catalogue {

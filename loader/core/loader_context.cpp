@@ -44,8 +44,12 @@ void LoadTextTable(LoaderContext& ctx, bool publish) {
   if (ctx.port) ctx.port->SetCodePage(CodePageOfLanguage(ctx.comSettings.language));
 }
 
-void MeterReset(LoaderContext& ctx, int total) { ctx.meter.Reset(total); }
-void MeterAdvance(LoaderContext& ctx, int n) { ctx.meter.Advance(n); }
+void MeterReset(LoaderContext& ctx, int total) {
+  ctx.meter.Reset(total);
+}
+void MeterAdvance(LoaderContext& ctx, int n) {
+  ctx.meter.Advance(n);
+}
 
 int BusyCheck(LoaderContext& ctx) {
   if (!ctx.link.words.transferBusy.load()) return 0;

@@ -56,8 +56,8 @@ struct LoaderContext {
   bool languageChanged = false;   // the language was changed in this run
   bool startupCancelled = false;  // the start-up flow was cancelled
 
-  link::Link link{link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable,
-                                         port, clock}};
+  link::Link link{
+      link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable, port, clock}};
 
   Meter meter;
   // The second "COM_HANDLE" handle and the trend locks, created with the

@@ -11,9 +11,9 @@
 namespace vrx::core {
 
 struct StartupRequest {
-  std::string workdir;                   // --workdir; empty: chosen (see working_folder.h)
-  std::string currentDir;                // the process's current folder, for that choice
-  std::optional<int> language;           // overrides the setting for this run only
+  std::string workdir;          // --workdir; empty: chosen (see working_folder.h)
+  std::string currentDir;       // the process's current folder, for that choice
+  std::optional<int> language;  // overrides the setting for this run only
   catalogue::Classification classification = catalogue::Classification::ControllerSystem;
   // The first copy of the program shares its text table with later copies
   // and Trend; a command-line tool reads its own and shares nothing.
@@ -23,8 +23,8 @@ struct StartupRequest {
 };
 
 struct StartupResult {
-  int error = 0;         // 0: the context is ready
-  std::string message;   // why not, for the user
+  int error = 0;        // 0: the context is ready
+  std::string message;  // why not, for the user
 };
 
 // Fills ctx: the runtime folder (unless set), the program and table

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/link/gateway.h"
 #include "loader/link/modbus_rtu.h"
 #include "loader/link/serial_port.h"
-#include "loader/catalogue/text_ids.h"
-#include "loader/catalogue/text_table.h"
 #include "platform/runtime_dir.h"
 
 namespace vrx::link {
@@ -85,7 +85,8 @@ namespace {
 
 // Exception replies 1..3: illegal function, data address, data value.
 bool IsDefiniteRefusal(int result) {
-  return result == ExceptionResult(1) || result == ExceptionResult(2) || result == ExceptionResult(3);
+  return result == ExceptionResult(1) || result == ExceptionResult(2) ||
+         result == ExceptionResult(3);
 }
 
 // The body shared by LinkRead and LinkWrite; transact runs one attempt on
@@ -130,8 +131,8 @@ int LinkRead(Link& link, int station, int byteCount, std::span<std::uint16_t> va
   });
 }
 
-int LinkWrite(Link& link, int station, int byteCount,
-              std::span<const std::uint16_t> values, int firstRegister) {
+int LinkWrite(Link& link, int station, int byteCount, std::span<const std::uint16_t> values,
+              int firstRegister) {
   const auto& env = link.Surroundings();
   return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
     if (env.settings.commandMode != 0) {

@@ -4,13 +4,12 @@
 // run the transaction of the command mode (Modbus RTU or gateway framing)
 // up to twice, log failed attempts in debug mode and record the result as
 // the error of a running upload or download.
-#include <cstdint>
-#include <span>
-
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "loader/catalogue/classification.h"
@@ -42,9 +41,9 @@ inline constexpr std::uint16_t kFailedValue = 0xD8F1;  // -9999: a read that fai
 struct LinkSurroundings {
   const core::ComSettings& settings;                // line settings, command and debug mode
   const catalogue::Classification& classification;  // station 1 answers as 128 in the Com ones
-  const core::Paths& paths;                         // runtime folder ("COM_HANDLE"), DATA/ (debug log)
-  const catalogue::TextTable& texts;                // text #100 when the port cannot be opened
-  platform::UserPort* const& port;                  // where that message goes; may be null
+  const core::Paths& paths;           // runtime folder ("COM_HANDLE"), DATA/ (debug log)
+  const catalogue::TextTable& texts;  // text #100 when the port cannot be opened
+  platform::UserPort* const& port;    // where that message goes; may be null
   platform::Clock* const& clock;
 };
 
@@ -117,8 +116,8 @@ class ComHandleGuard {
 // Returns a link result code.
 int LinkRead(Link& link, int station, int byteCount, std::span<std::uint16_t> values,
              int firstRegister);
-int LinkWrite(Link& link, int station, int byteCount,
-              std::span<const std::uint16_t> values, int firstRegister);
+int LinkWrite(Link& link, int station, int byteCount, std::span<const std::uint16_t> values,
+              int firstRegister);
 
 // OpenLinkPort: opens PortHandle from the communication settings. Returns
 // 0 (also when it is open already), or -1 after showing text #100 with the

@@ -11,7 +11,7 @@ inline constexpr int kStationCount = 32;
 // TransferState.
 enum class TransferState : int {
   Idle = 0,
-  Checking = 1,     // the model check before a transfer
+  Checking = 1,  // the model check before a transfer
   Uploading = 2,
   Downloading = 3,
 };
@@ -24,12 +24,12 @@ struct TransferError {
 };
 
 struct TransferWords {
-  std::atomic<TransferState> transferState{TransferState::Idle};   // TransferState
+  std::atomic<TransferState> transferState{TransferState::Idle};    // TransferState
   TransferError transferError;                                      // TransferError
   std::atomic<int> currentStation{0};                               // CurrentStation, 0 = none
   std::array<std::atomic<int>, kStationCount> transferSelection{};  // TransferSelection
   std::atomic<int> cancelRequest{0};                                // CancelRequest
-  std::atomic<int> transferBusy{0};                                 // TransferBusy: set while an upload or download runs
+  std::atomic<int> transferBusy{0};  // TransferBusy: set while an upload or download runs
 };
 
 }  // namespace vrx::link

@@ -125,7 +125,8 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
 
 namespace {
 // Sends a request that was built into tx (length 0: it could not be built).
-int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx, std::size_t length) {
+int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx,
+                std::size_t length) {
   if (length == 0) return kRequestInvalid;
   if (handle == nullptr) return kPortNotOpen;
   DiscardWaiting(handle);
@@ -136,8 +137,8 @@ int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx
 }  // namespace
 
 int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock,
-                  catalogue::Classification classification,
-                  int station, int byteCount, std::span<std::uint16_t> values, int firstRegister) {
+                  catalogue::Classification classification, int station, int byteCount,
+                  std::span<std::uint16_t> values, int firstRegister) {
   if (byteCount == 0) return kLinkOk;
   if (!CallIsSound(station, byteCount, values.size())) return kRequestInvalid;
   const int address = BusAddress(classification, station);
@@ -168,9 +169,8 @@ int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock,
 }
 
 int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
-                   catalogue::Classification classification,
-                   int station, int byteCount, std::span<const std::uint16_t> values,
-                   int firstRegister) {
+                   catalogue::Classification classification, int station, int byteCount,
+                   std::span<const std::uint16_t> values, int firstRegister) {
   if (byteCount == 0) return kLinkOk;
   if (!CallIsSound(station, byteCount, values.size())) return kRequestInvalid;
   const int address = BusAddress(classification, station);
@@ -182,8 +182,8 @@ int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
   while (remaining > 0) {
     const int chunk = std::min(remaining, kMaxChunkBytes);
     const int count = chunk / 2;
-    if (const int sent =
-            SendRequest(handle, tx, BuildWriteRequest(address, reg, count, values.subspan(index), tx)))
+    if (const int sent = SendRequest(
+            handle, tx, BuildWriteRequest(address, reg, count, values.subspan(index), tx)))
       return sent;
     // The module needs a moment before it answers a write.
     clock.SleepMs(50);

@@ -58,11 +58,10 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
 // result code (link_result.h); a failing request ends the transaction and
 // what was already done stays done. byteCount 0 is success without traffic.
 int ReadRegisters(platform::SerialDevice* handle, platform::Clock& clock,
-                  catalogue::Classification classification,
-                  int station, int byteCount, std::span<std::uint16_t> values, int firstRegister);
+                  catalogue::Classification classification, int station, int byteCount,
+                  std::span<std::uint16_t> values, int firstRegister);
 int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
-                   catalogue::Classification classification,
-                   int station, int byteCount, std::span<const std::uint16_t> values,
-                   int firstRegister);
+                   catalogue::Classification classification, int station, int byteCount,
+                   std::span<const std::uint16_t> values, int firstRegister);
 
 }  // namespace vrx::link

@@ -48,8 +48,8 @@ std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPo
   return "/dev/ttyS" + std::to_string(comNo - 1);
 }
 
-std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
-                                                 int baudIndex, int parityIndex, int dataBitsIndex,
+std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex, int baudIndex,
+                                                 int parityIndex, int dataBitsIndex,
                                                  int stopBitsIndex) {
   link.portError.clear();
   const std::string path = PortDevicePath(link, portIndex + 1);
@@ -59,8 +59,7 @@ std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
   }
   const auto parity = ParityOf(parityIndex);
   if (!parity) {
-    link.portError =
-        path + ": parity setting " + std::to_string(parityIndex) + " is not supported";
+    link.portError = path + ": parity setting " + std::to_string(parityIndex) + " is not supported";
     return nullptr;
   }
   platform::SerialSettings settings;
@@ -70,8 +69,7 @@ std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
   settings.stopBits = StopBitsOf(stopBitsIndex);
 
   std::unique_ptr<platform::SerialDevice> device =
-      link.makeDevice ? link.makeDevice()
-                          : std::make_unique<platform::TermiosSerialDevice>();
+      link.makeDevice ? link.makeDevice() : std::make_unique<platform::TermiosSerialDevice>();
   if (!device) {
     link.portError = path + ": no device";
     return nullptr;

@@ -51,8 +51,8 @@ std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPo
 // OpenPort: opens the device of port index (comNo - 1) exclusively with the
 // line settings and raises DTR (a device without DTR is kept all the same).
 // Returns null when the port cannot be opened; link.portError says why.
-std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex,
-                                                 int baudIndex, int parityIndex, int dataBitsIndex,
+std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex, int baudIndex,
+                                                 int parityIndex, int dataBitsIndex,
                                                  int stopBitsIndex);
 
 // ClosePort: drops DTR, closes PortHandle and leaves it null.

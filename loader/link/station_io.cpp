@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "loader/catalogue/station_store.h"
-#include "loader/link/link.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
+#include "loader/link/link.h"
 
 namespace vrx::link {
 

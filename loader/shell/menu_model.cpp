@@ -6,9 +6,14 @@ namespace vrx::shell {
 
 const std::vector<MenuPopup>& MainMenu() {
   static const std::vector<MenuPopup> menu = {
-      {"&File", 1,
-       {{cmd::Setup, "Setup"}, {cmd::PrintSetup, "P&rint Setup..."}, {0, ""}, {cmd::Exit, "E&xit"}}},
-      {"&View", 5,
+      {"&File",
+       1,
+       {{cmd::Setup, "Setup"},
+        {cmd::PrintSetup, "P&rint Setup..."},
+        {0, ""},
+        {cmd::Exit, "E&xit"}}},
+      {"&View",
+       5,
        {{cmd::ModuleStatus, "ModuleStatus"},
         {cmd::PilcDisp, "PilcDisp"},
         {cmd::Utility, "Utility"},
@@ -17,7 +22,8 @@ const std::vector<MenuPopup>& MainMenu() {
         {cmd::TrendDef, "TrendDef"},
         {cmd::Trend2, "Trend_2"},
         {cmd::Trend3, "Trend_3"}}},
-      {"Data", 12,
+      {"Data",
+       12,
        {{cmd::UpLoad, "UpLoad (Module->PC)"},
         {cmd::DownLoad, "DownLoad (PC->Module)"},
         {0, ""},
@@ -63,8 +69,14 @@ std::string ItemCaption(const catalogue::TextTable& texts, int command) {
     case cmd::FavoritesOpen: caption = texts.GetText(text_id::kMenuFavoritesOpen); break;
     case cmd::FavoritesSave: caption = texts.GetText(text_id::kMenuFavoritesSave); break;
     case cmd::StationNoChange: caption = texts.GetText(text_id::kMenuStationNoChange); break;
-    case cmd::CompareModule: caption = texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuModuleData); break;
-    case cmd::CompareInitial: caption = texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuInitialData); break;
+    case cmd::CompareModule:
+      caption =
+          texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuModuleData);
+      break;
+    case cmd::CompareInitial:
+      caption =
+          texts.GetText(text_id::kMenuCompareWith) + " " + texts.GetText(text_id::kMenuInitialData);
+      break;
     case cmd::About: caption = texts.GetText(text_id::kMenuAbout); break;
     default: break;
   }
@@ -93,7 +105,8 @@ int TrendCommand(int trend) {
   }
 }
 
-MenuState ComputeMenuState(catalogue::Classification classification, const bool trendDialogOpen[3]) {
+MenuState ComputeMenuState(catalogue::Classification classification,
+                           const bool trendDialogOpen[3]) {
   MenuState s;
   if (catalogue::IsCommunication(classification)) s.disabled = CommandsGreyedForGateways();
   for (int t = 1; t <= 3; ++t)

@@ -31,7 +31,8 @@ class CurrentFolderGuard {
   ~CurrentFolderGuard() {
     if (error_) return;
     std::error_code ignored;
-    if (std::filesystem::current_path(ignored) != saved_) std::filesystem::current_path(saved_, ignored);
+    if (std::filesystem::current_path(ignored) != saved_)
+      std::filesystem::current_path(saved_, ignored);
   }
   CurrentFolderGuard(const CurrentFolderGuard&) = delete;
   CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
@@ -65,8 +66,7 @@ std::int64_t SaveResultOfErrno(int err) {
     case ELOOP:
     case EINVAL:  // a device or a pipe, never replaced
       return kFileCannotOpen;
-    default:
-      return kFileReadError;  // -2
+    default: return kFileReadError;  // -2
   }
 }
 
@@ -75,7 +75,8 @@ std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled);
 }  // namespace
 
 ParameterFileKind ParameterFileKindOf(catalogue::Classification classification) {
-  static const char* const kExtensions[catalogue::kClassificationCount] = {"dat", "da2", "da3", "da4"};
+  static const char* const kExtensions[catalogue::kClassificationCount] = {"dat", "da2", "da3",
+                                                                           "da4"};
   const std::string ext = kExtensions[catalogue::ToInt(classification)];
   return ParameterFileKind{ext, "*." + ext, platform::FileFilter{"data", "*." + ext}};
 }
@@ -102,7 +103,6 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
   out.result = static_cast<std::int64_t>(bytes.size());
   return out;
 }
-
 
 std::int64_t SaveParameterFile(core::LoaderContext& ctx) {
   bool cancelled = false;
@@ -147,9 +147,8 @@ std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled) {
 
 std::int64_t RunOpenFileCommand(core::LoaderContext& ctx) {
   if (!ctx.port) return kFileCannotOpen;
-  const platform::Answer a = ctx.port->Message(ctx.GetText(kTextBackupQuestion),
-                                               platform::Buttons::OkCancel,
-                                               platform::Icon::Question);
+  const platform::Answer a = ctx.port->Message(
+      ctx.GetText(kTextBackupQuestion), platform::Buttons::OkCancel, platform::Icon::Question);
   if (a == platform::Answer::Ok) {
     // The user's Cancel in the save dialog goes on; a failed backup stops.
     bool cancelled = false;
@@ -161,6 +160,8 @@ std::int64_t RunOpenFileCommand(core::LoaderContext& ctx) {
   return result;
 }
 
-std::int64_t RunSaveFileCommand(core::LoaderContext& ctx) { return SaveParameterFile(ctx); }
+std::int64_t RunSaveFileCommand(core::LoaderContext& ctx) {
+  return SaveParameterFile(ctx);
+}
 
 }  // namespace vrx::transfer

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/link/station_io.h"
 #include "loader/catalogue/station_store.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/link/link.h"
 #include "loader/link/link_result.h"
 #include "loader/link/serial_port.h"
-#include "loader/catalogue/text_ids.h"
-#include "loader/catalogue/text_table.h"
+#include "loader/link/station_io.h"
 
 namespace vrx::transfer {
 
@@ -92,7 +92,6 @@ std::string StationLists(const std::array<bool, link::kStationCount + 1>& flags)
 
 }  // namespace
 
-
 std::string TransferStatusText(const link::Link& link) {
   using link::TransferState;
   std::string text = link.onlineFlag == 1 ? "Online:" : "Offline:";
@@ -101,8 +100,8 @@ std::string TransferStatusText(const link::Link& link) {
   if (state == TransferState::Uploading) text += " UpLoad ";
   if (state == TransferState::Downloading) text += " DownLoad ";
   const auto& error = link.words.transferError;
-  const bool failed = state != TransferState::Idle ? error.runningError.load() != 0
-                                                   : error.lastError.load() != 0;
+  const bool failed =
+      state != TransferState::Idle ? error.runningError.load() != 0 : error.lastError.load() != 0;
   if (failed) text += " " + link.Surroundings().texts.GetText(text_id::kTransferError);
   return text;
 }
@@ -111,9 +110,13 @@ TransferEngine::TransferEngine(link::Link& link, catalogue::StationStore& store,
                                catalogue::Catalogue& catalogue, core::Meter& meter)
     : link_(link), store_(store), catalogue_(catalogue), meter_(meter) {}
 
-platform::UserPort* TransferEngine::Port() const { return link_.Surroundings().port; }
+platform::UserPort* TransferEngine::Port() const {
+  return link_.Surroundings().port;
+}
 
-std::string TransferEngine::Text(int n) const { return link_.Surroundings().texts.GetText(n); }
+std::string TransferEngine::Text(int n) const {
+  return link_.Surroundings().texts.GetText(n);
+}
 
 TransferEngine::~TransferEngine() {
   StopThread(transferWorker_);
@@ -172,7 +175,9 @@ void TransferEngine::StartComparisonUpload() {
   });
 }
 
-void TransferEngine::StopComparison() { StopThread(transferWorker_); }
+void TransferEngine::StopComparison() {
+  StopThread(transferWorker_);
+}
 
 bool TransferEngine::TransferRunning() const {
   return transferWorker_.thread.joinable() &&
@@ -252,7 +257,9 @@ int TransferEngine::TransferThread(TransferMode mode) {
     std::string list;
     for (int s = 1; s <= link::kStationCount; ++s)
       if (kept[s] != store.stationExists[s]) list += std::to_string(s) + ",";
-    if (!list.empty()) Tell(Port(), Text(text_id::kDefinedStationsChanged) + "=" + list, Buttons::Ok, Icon::Information);
+    if (!list.empty())
+      Tell(Port(), Text(text_id::kDefinedStationsChanged) + "=" + list, Buttons::Ok,
+           Icon::Information);
   }
   onlineStartMarker = 0;
   return result;
@@ -286,7 +293,8 @@ int TransferEngine::RunTransfer(TransferMode mode, bool assumedAll) {
   if (mode == TransferMode::OnlineStart) Sleep(300);
   int result = -1;
   if (mode == TransferMode::Upload) {
-    if (Tell(Port(), Text(text_id::kBackupQuestion), Buttons::OkCancel, Icon::Question) == Answer::Ok &&
+    if (Tell(Port(), Text(text_id::kBackupQuestion), Buttons::OkCancel, Icon::Question) ==
+            Answer::Ok &&
         saveParameterFile)
       saveParameterFile();
     result = TransferAll(TransferMode::Upload);
@@ -363,15 +371,20 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
       }
       const unsigned fatalMask = com && s == 1 ? 0x1Fu : 0x0Fu;
       if (mismatch & fatalMask) {
-        Tell(Port(), Text(storedEmpty ? text_id::kStationNotDefined : text_id::kModelMismatch) + StationTag(shown), Buttons::Ok,
-             Icon::Warning);
+        Tell(Port(),
+             Text(storedEmpty ? text_id::kStationNotDefined : text_id::kModelMismatch) +
+                 StationTag(shown),
+             Buttons::Ok, Icon::Warning);
         Deselect(link_.words, s);
-      } else if (store_.classification() == catalogue::Classification::ControllerSystem && stored[3] != 'E' && (mismatch & 0x70u)) {
+      } else if (store_.classification() == catalogue::Classification::ControllerSystem &&
+                 stored[3] != 'E' && (mismatch & 0x70u)) {
         std::string text;
         for (int bit = 4; bit <= 6; ++bit)
-          if (mismatch & (1u << bit)) text += Text(text_id::kModelPositionDiffers + bit) + StationTag(s) + "\n";
+          if (mismatch & (1u << bit))
+            text += Text(text_id::kModelPositionDiffers + bit) + StationTag(s) + "\n";
         text += Text(text_id::kModelDiffersQuestion);
-        if (Tell(Port(), text, Buttons::YesNo, Icon::Warning) != Answer::Yes) Deselect(link_.words, s);
+        if (Tell(Port(), text, Buttons::YesNo, Icon::Warning) != Answer::Yes)
+          Deselect(link_.words, s);
       }
       meter_.Advance(1);
     }
@@ -406,7 +419,8 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
   // Block transfer.
   link.transferError.runningError = 0;
   link.transferError.lastError = 0;
-  link.transferState = effective == TransferMode::Upload ? link::TransferState::Uploading : link::TransferState::Downloading;
+  link.transferState = effective == TransferMode::Upload ? link::TransferState::Uploading
+                                                         : link::TransferState::Downloading;
   ShowStatus();
   // The weight, from the stations the checks left selected.
   ComputeTransferWeight(mode);
@@ -423,7 +437,8 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
     Sleep(10);
     TransferStation(effective, s, RegisterSpace::Holding);
     Sleep(10);
-    if (effective == TransferMode::Upload) TransferStation(TransferMode::Upload, s, RegisterSpace::Input);
+    if (effective == TransferMode::Upload)
+      TransferStation(TransferMode::Upload, s, RegisterSpace::Input);
   }
   link.transferState = link::TransferState::Idle;
   meter_.Reset(0);
@@ -431,8 +446,10 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
   if (effective == TransferMode::Upload) {
     if (stationFailed) {
       const std::string lists = StationLists(answered);
-      Tell(Port(), lists.empty() ? Text(text_id::kNoStationResponded) : Text(text_id::kSomeStationsSilent) + lists, Buttons::Ok,
-           Icon::Information);
+      Tell(Port(),
+           lists.empty() ? Text(text_id::kNoStationResponded)
+                         : Text(text_id::kSomeStationsSilent) + lists,
+           Buttons::Ok, Icon::Information);
       result = 1;
     }
     store.ClearWriteMarks();
@@ -520,19 +537,22 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
       }
     }
 
-  link_.words.currentStation = catalogue::IsCommunication(store_.classification()) && station == 1 ? 128 : station;
+  link_.words.currentStation =
+      catalogue::IsCommunication(store_.classification()) && station == 1 ? 128 : station;
   const bool holding = space == RegisterSpace::Holding;
   const int base = holding ? catalogue::kFirstHoldingRegister : catalogue::kFirstInputRegister;
   std::uint16_t* image =
       store.Record(station).registerImage + (base - catalogue::kFirstInputRegister);
-  const int kind = catalogue::KindIndexOf(store_.classification(), store.Record(station).modelCode[3]);
+  const int kind =
+      catalogue::KindIndexOf(store_.classification(), store.Record(station).modelCode[3]);
   const auto& map = holding ? maps.holdingKind[kind] : maps.inputUsed[kind];
   const bool checkExcluded = writing && kind == 0 && !excluded.empty();
   auto isExcluded = [&](int reg) {
     return checkExcluded && std::find(excluded.begin(), excluded.end(), reg) != excluded.end();
   };
 
-  if (mode == TransferMode::Upload || mode == TransferMode::Download) store.MarkUnsupported(station, base, kRangeSize);
+  if (mode == TransferMode::Upload || mode == TransferMode::Download)
+    store.MarkUnsupported(station, base, kRangeSize);
 
   int result = -1;
   int d = 0;
@@ -604,7 +624,8 @@ int TransferEngine::StationScan() {
       std::uint16_t mask[2] = {};
       std::uint16_t extra = 0;
       result = link::LinkRead(link_, kScanStation, 4, std::span(mask, 2), maskReg);
-      const int extraResult = link::LinkRead(link_, kScanStation, 2, std::span(&extra, 1), extraReg);
+      const int extraResult =
+          link::LinkRead(link_, kScanStation, 2, std::span(&extra, 1), extraReg);
       if (old != kScanCommand) link::LinkWrite(link_, kScanStation, 2, std::span(&old, 1), scanReg);
       if (result == link::kLinkOk) {
         const std::uint32_t bits = mask[0] | (static_cast<std::uint32_t>(mask[1]) << 16);

@@ -33,14 +33,13 @@ enum class TransferMode : int {
 
 enum class RegisterSpace { Holding, Input };
 
-inline constexpr int kModelCells = 13;     // cells of the model code read from a module
-inline constexpr int kMaxRun = 16;         // registers of one request
-inline constexpr int kRangeSize = 10000;   // registers of one space
+inline constexpr int kModelCells = 13;          // cells of the model code read from a module
+inline constexpr int kMaxRun = 16;              // registers of one request
+inline constexpr int kRangeSize = 10000;        // registers of one space
 inline constexpr int kPrepareRegister = 40114;  // written with 1 before a download
 inline constexpr int kExclusionAlarmType = 46;  // alarm types above this have no setpoints to send
 inline constexpr int kScanStation = 63;         // the address the station scan talks to
 inline constexpr std::uint16_t kScanCommand = 0xF864;
-
 
 // The link part of the status line: "Online:"/"Offline:", the transfer
 // phase, and text #121 while an error stands.

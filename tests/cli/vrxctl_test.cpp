@@ -1,8 +1,8 @@
 // vrxctl against the simulated line, as an engineer would use it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "tests/support/child_process.h"
@@ -115,7 +115,8 @@ TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   StartSim({});
   std::vector<std::string> out;
   const std::string file = dir / "plant.dat";
-  ASSERT_EQ(Run("upload --stations 1-2,17 --out " + file, out), 0) << (out.empty() ? "" : out.back());
+  ASSERT_EQ(Run("upload --stations 1-2,17 --out " + file, out), 0)
+      << (out.empty() ? "" : out.back());
   EXPECT_EQ(std::filesystem::file_size(file), 1602304u);
   // Change the module, then put the saved set back.
   ASSERT_EQ(Run("write 1 41001 999", out), 0);
@@ -179,14 +180,16 @@ TEST_F(Vrxctl, UploadRefusesAnOutThatCannotBeReplaced) {
   test::WriteFileBytes(kept, "a parameter set");
   ::chmod(kept.c_str(), 0444);
   EXPECT_EQ(Run("upload --stations 1 --out " + kept, out), 1);
-  EXPECT_NE(Joined(out).find("kept.dat is read-only; it is not replaced"), std::string::npos) << Joined(out);
+  EXPECT_NE(Joined(out).find("kept.dat is read-only; it is not replaced"), std::string::npos)
+      << Joined(out);
   EXPECT_EQ(test::ReadFileBytes(kept), "a parameter set");
   std::filesystem::create_symlink(kept, dir / "link.dat");  // the same through a symlink
   EXPECT_EQ(Run("upload --stations 1 --out " + (dir / "link.dat"), out), 1);
   EXPECT_NE(Joined(out).find("is read-only"), std::string::npos) << Joined(out);
 
   EXPECT_EQ(Run("upload --stations 1 --out " + (dir / "missing/p.dat"), out), 1);
-  EXPECT_NE(Joined(out).find("cannot write into " + (dir / "missing")), std::string::npos) << Joined(out);
+  EXPECT_NE(Joined(out).find("cannot write into " + (dir / "missing")), std::string::npos)
+      << Joined(out);
   for (const auto& l : out) EXPECT_EQ(l.find("no-such-device"), std::string::npos) << l;
 }
 

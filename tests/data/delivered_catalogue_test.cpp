@@ -62,7 +62,8 @@ class DeliveredCatalogue : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(DeliveredCatalogue, EveryClassificationLoads) {
-  for (int c = 0; c <= 3; ++c) EXPECT_EQ(cat->LoadForClassification(ClassificationOf(c), texts), kTableOk) << c;
+  for (int c = 0; c <= 3; ++c)
+    EXPECT_EQ(cat->LoadForClassification(ClassificationOf(c), texts), kTableOk) << c;
   cat->LoadForClassification(Classification::ControllerSystem, texts);
   // The controller system's special parameters are all there.
   for (int row = 200; row <= 229; ++row)

@@ -230,7 +230,8 @@ TEST(RequestHandler, StationOneAnswersAs128InTheCommunicationClassifications) {
     options.classification = classification;
     Sim sim(comLine, options);
     const bool com = classification >= 1;
-    EXPECT_EQ(sim.handler->BusAddressOf(1), link::BusAddress(catalogue::ClassificationOf(classification), 1));
+    EXPECT_EQ(sim.handler->BusAddressOf(1),
+              link::BusAddress(catalogue::ClassificationOf(classification), 1));
     EXPECT_EQ(sim.Ask(ReadRegs(128, 30201, 4)).empty(), !com);
     EXPECT_EQ(sim.Ask(ReadRegs(1, 30201, 4)).empty(), com);
     const Bytes reply = sim.Ask(ReadRegs(com ? 128 : 1, 30201, 4));

@@ -1,17 +1,18 @@
 #include "loader/shell/ui/app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "loader/core/com_settings.h"
-#include "loader/shell/instance_check.h"
 #include "loader/core/loader_context.h"
+#include "loader/core/startup.h"
+#include "loader/shell/instance_check.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/core/startup.h"
 #include "loader/transfer/parameter_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "loader/catalogue/station_store.h"
 #include "common/codepage.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
@@ -158,21 +158,27 @@ bool CMainFrame::CreateClient() {
 
 void CMainFrame::MarkInstance() {
   if (ctx_.paths.runtimeDir.empty()) return;
-  instanceMark_.Register(ctx_.paths.runtimeDir, ctx_.instanceName, [this](platform::WindowRequest r) {
-    if (r != platform::WindowRequest::Raise) return;
-    QMetaObject::invokeMethod(this, [this] {
-      if (isMinimized()) showNormal();
-      raise();
-      activateWindow();
-      if (QWidget* popup = QApplication::activeModalWidget()) {
-        popup->raise();
-        popup->activateWindow();
-      }
-    }, Qt::QueuedConnection);
-  });
+  instanceMark_.Register(ctx_.paths.runtimeDir, ctx_.instanceName,
+                         [this](platform::WindowRequest r) {
+                           if (r != platform::WindowRequest::Raise) return;
+                           QMetaObject::invokeMethod(
+                               this,
+                               [this] {
+                                 if (isMinimized()) showNormal();
+                                 raise();
+                                 activateWindow();
+                                 if (QWidget* popup = QApplication::activeModalWidget()) {
+                                   popup->raise();
+                                   popup->activateWindow();
+                                 }
+                               },
+                               Qt::QueuedConnection);
+                         });
 }
 
-SyncObjects& CMainFrame::Sync() { return ctx_.sync; }
+SyncObjects& CMainFrame::Sync() {
+  return ctx_.sync;
+}
 
 QAction* CMainFrame::Action(int command) const {
   auto it = actions_.find(command);
@@ -199,7 +205,8 @@ void CMainFrame::SetTrendDialogOpen(int trend, bool open) {
 
 void CMainFrame::CloseAfterCancelledStartup() {
   ctx_.startupCancelled = true;
-  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 ExitAnswer CMainFrame::RunExitDialog() {
@@ -323,9 +330,7 @@ transfer::TransferEngine& CMainFrame::Engine() {
     engine_ = std::make_unique<transfer::TransferEngine>(ctx_.link, ctx_.store, ctx_.catalogue,
                                                          ctx_.meter);
     // The backup offered before an upload is the ordinary save.
-    engine_->saveParameterFile = [this] {
-      return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1;
-    };
+    engine_->saveParameterFile = [this] { return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1; };
   }
   return *engine_;
 }
@@ -369,7 +374,9 @@ void CMainFrame::OnOpenFile() {
     ctx_.port->RefreshSheet();
   }
 }
-void CMainFrame::OnSaveFile() { transfer::RunSaveFileCommand(ctx_); }
+void CMainFrame::OnSaveFile() {
+  transfer::RunSaveFileCommand(ctx_);
+}
 void CMainFrame::OnFavoritesOpen() {}
 void CMainFrame::OnFavoritesSave() {}
 void CMainFrame::OnStationNoChange() {}

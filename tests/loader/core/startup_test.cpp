@@ -31,7 +31,8 @@ struct CoreStartup : ::testing::Test {
 };
 
 TEST_F(CoreStartup, FillsEveryOwnerAndLoadsTheClassificationsTables) {
-  test::WriteFileBytes(dir / "s.conf", "[VRX_Support]\nLanguage=1\nBps=5\nCom_device_3=/dev/ttyUSB7\n");
+  test::WriteFileBytes(dir / "s.conf",
+                       "[VRX_Support]\nLanguage=1\nBps=5\nCom_device_3=/dev/ttyUSB7\n");
   request.classification = Classification::EthCom;
   ASSERT_EQ(StartUp(ctx, request).error, 0);
   // A new working folder is seeded from the installed tables.

@@ -1,6 +1,7 @@
 #include "loader/editing/parameter_sheet.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 namespace vrx::editing {

@@ -104,11 +104,13 @@ struct RtuFixture : test::FakeLineFixture {
   }
   int Read(int station, int bytes, std::vector<std::uint16_t>& values, int reg,
            int classification = 0) {
-    return ReadRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station, bytes, values, reg);
+    return ReadRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station,
+                         bytes, values, reg);
   }
   int Write(int station, int bytes, const std::vector<std::uint16_t>& values, int reg,
             int classification = 0) {
-    return WriteRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station, bytes, values, reg);
+    return WriteRegisters(device.get(), clock, catalogue::ClassificationOf(classification), station,
+                          bytes, values, reg);
   }
 };
 
@@ -206,7 +208,8 @@ TEST(ReadRegisters, CallsThatCannotBeBuiltSendNothing) {
     RtuFixture x;
     std::vector<std::uint16_t> values(c.values);
     EXPECT_EQ(x.Read(c.station, c.bytes, values, c.reg), c.expected);
-    EXPECT_EQ(WriteRegisters(x.device.get(), x.clock, catalogue::Classification::ControllerSystem, c.station, c.bytes, values, c.reg),
+    EXPECT_EQ(WriteRegisters(x.device.get(), x.clock, catalogue::Classification::ControllerSystem,
+                             c.station, c.bytes, values, c.reg),
               c.expected);
     EXPECT_TRUE(x.line->Written().empty());
   }
@@ -215,8 +218,12 @@ TEST(ReadRegisters, CallsThatCannotBeBuiltSendNothing) {
 TEST(ReadRegisters, NoPortGivesResult1AndNoReplyTakesOneTimeout) {
   RtuFixture x;
   std::vector<std::uint16_t> v(1);
-  EXPECT_EQ(ReadRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001), kPortNotOpen);
-  EXPECT_EQ(WriteRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001), kPortNotOpen);
+  EXPECT_EQ(
+      ReadRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001),
+      kPortNotOpen);
+  EXPECT_EQ(
+      WriteRegisters(nullptr, x.clock, catalogue::Classification::ControllerSystem, 3, 2, v, 40001),
+      kPortNotOpen);
 
   x.slave.SetFaults({.silent = true});
   const auto before = x.clock.TickCount();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
-#include "loader/core/loader_context.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/link/pty_slave.h"
 #include "tests/support/test_env.h"

@@ -1,14 +1,15 @@
 // The link against a Modbus slave that is not ours: python3-pymodbus serving
 // one end of a socat pty pair, the link on the other end.
+#include "tests/support/pymodbus_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "loader/link/link.h"
 #include "loader/core/loader_context.h"
+#include "loader/link/link.h"
 #include "platform/scripted_user_port.h"
-#include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::link {

@@ -91,11 +91,13 @@ TEST(PortDevicePath, SettingAndPortOptionComeFirst) {
   // The device names are read with the other settings.
   ASSERT_EQ(core::LoadSettings(f.ctx), 0);
   EXPECT_EQ(PortDevicePath(f.ctx.link, 2, f.scan), "/dev/serial/by-id/usb-FTDI_RS485-if00-port0");
-  EXPECT_EQ(PortDevicePath(f.ctx.link, 1, f.scan), f.tmp / "dev/ttyUSB0") << "an empty setting is none";
+  EXPECT_EQ(PortDevicePath(f.ctx.link, 1, f.scan), f.tmp / "dev/ttyUSB0")
+      << "an empty setting is none";
   EXPECT_EQ(PortDevicePath(f.ctx.link, 0, f.scan), "");
   EXPECT_EQ(PortDevicePath(f.ctx.link, 10, f.scan), "") << "COM and one digit";
   f.ctx.link.portOverride = "/tmp/vrx-sim-pty";
-  for (int com : {0, 1, 2, 10}) EXPECT_EQ(PortDevicePath(f.ctx.link, com, f.scan), "/tmp/vrx-sim-pty");
+  for (int com : {0, 1, 2, 10})
+    EXPECT_EQ(PortDevicePath(f.ctx.link, com, f.scan), "/tmp/vrx-sim-pty");
 }
 
 TEST(OpenPort, AppliesTheTablesAndRaisesDtr) {

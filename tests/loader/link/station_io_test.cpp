@@ -2,6 +2,7 @@
 #include "loader/link/station_io.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
@@ -14,12 +15,12 @@ namespace {
 
 struct StationIo : ContextFixture, ::testing::Test {
   std::unique_ptr<catalogue::Catalogue> cat = std::make_unique<catalogue::Catalogue>();
-  std::unique_ptr<catalogue::StationStore> store =
-      std::make_unique<catalogue::StationStore>(*cat);
+  std::unique_ptr<catalogue::StationStore> store = std::make_unique<catalogue::StationStore>(*cat);
 
   StationIo() {
     std::string rows;
-    for (int n = 1; n <= 198; ++n) rows += std::to_string(n) + "," + (n == 115 ? "Read only" : "t") + "\r\n";
+    for (int n = 1; n <= 198; ++n)
+      rows += std::to_string(n) + "," + (n == 115 ? "Read only" : "t") + "\r\n";
     ctx.textTable.Parse(rows, {});
     store->stationExists[1] = 1;
     store->Record(1).SetModelCode("VRXA");

@@ -1,5 +1,7 @@
 #include "loader/setup/ui/ccstset_dlg2.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,11 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "loader/core/loader_context.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/core/working_folder.h"
+#include "loader/shell/ui/qt_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 

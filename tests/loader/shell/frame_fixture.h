@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "loader/core/loader_context.h"
-#include "loader/shell/ui/main_frame.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/core/startup.h"
 #include "loader/core/working_folder.h"
+#include "loader/shell/ui/main_frame.h"
+#include "loader/shell/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"

@@ -1,30 +1,31 @@
 #include "loader/shell/ui/main_frame.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLabel>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "loader/core/loader_context.h"
+#include "loader/core/working_folder.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/app.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/core/working_folder.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/shell/frame_fixture.h"
-#include "tests/support/qt_test_app.h"
 #include "tests/support/child_process.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
@@ -104,8 +105,7 @@ TEST_F(MainFrame, MissingTextTableKeepsBuiltInCaptions) {
 }
 
 TEST_F(MainFrame, TableWithLfLineEndsKeepsBuiltInCaptions) {
-  test::WriteFileBytes(ctx.paths.workDir + "/file/language2/NameStringTBL.csv",
-                       "1,File\n13,Up\n");
+  test::WriteFileBytes(ctx.paths.workDir + "/file/language2/NameStringTBL.csv", "1,File\n13,Up\n");
   auto f = MakeFrame();
   EXPECT_EQ(f->Popup(0)->title(), QString("&File"));
   EXPECT_EQ(f->Action(cmd::UpLoad)->text(), QString("UpLoad (Module->PC)"));
@@ -212,7 +212,8 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
 
 TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
   auto f = MakeFrame();
-  ctx.catalogue.classification = catalogue::ClassificationOf(1);  // a gateway classification: one station, a confirmation
+  ctx.catalogue.classification =
+      catalogue::ClassificationOf(1);  // a gateway classification: one station, a confirmation
   ctx.link.onlineFlag = 1;
   ctx.link.portOverride = dir / "no-such-device";
   scripted.QueueAnswer(platform::Answer::Cancel);
@@ -225,7 +226,8 @@ TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
   f->OnCommand(cmd::UpLoad);
   EXPECT_EQ(ctx.link.words.transferSelection[0].load(), 1);
   // The transfer runs on its own thread and ends on the missing port.
-  for (int i = 0; i < 1000 && (ctx.link.words.transferBusy.load() || scripted.Messages().size() < 3); ++i)
+  for (int i = 0;
+       i < 1000 && (ctx.link.words.transferBusy.load() || scripted.Messages().size() < 3); ++i)
     QTest::qWait(10);
   EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
   bool portMessage = false;

@@ -1,14 +1,15 @@
 // The Open and Save commands of the main frame's Data menu.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "loader/catalogue/station_store.h"
 #include "loader/core/loader_context.h"
+#include "loader/core/working_folder.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/core/working_folder.h"
 #include "loader/transfer/parameter_file.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
@@ -38,7 +39,8 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
     src.stationExists[3] = 1;
     src.Record(3).SetModelCode("VRXA2");
     src.StoreValue(3, 40010, 321);
-    ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result, transfer::kParameterFileSize);
+    ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result,
+              transfer::kParameterFileSize);
   }
   ctx.store.stationExists[1] = 1;
   scripted.QueueAnswer(platform::Answer::Cancel);  // no backup

@@ -71,8 +71,10 @@ Plant::Plant(bool gateway, const std::string& lineFile, std::vector<std::string>
   catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
   ctx.textTable.Parse(std::string(table.View()), add.View());
   ctx.catalogue.SetLanguageDir(lang);
-  ready = ready && ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem, ctx.textTable) == catalogue::kTableOk;
-  ready = ready && !line.empty() && tty.rfind("/dev/", 0) == 0 && link::OpenComHandle(ctx.link) == 0;
+  ready = ready && ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
+                                                       ctx.textTable) == catalogue::kTableOk;
+  ready =
+      ready && !line.empty() && tty.rfind("/dev/", 0) == 0 && link::OpenComHandle(ctx.link) == 0;
 }
 
 void Plant::Define(const std::vector<int>& only) {
@@ -102,7 +104,8 @@ std::uint16_t Plant::Stored(int station, int reg) {
 
 std::uint16_t Plant::OnModule(int station, int reg) {
   std::uint16_t v = 0;
-  EXPECT_EQ(link::ReadOneRegister(ctx.link, station, reg, v), link::kLinkOk) << station << "/" << reg;
+  EXPECT_EQ(link::ReadOneRegister(ctx.link, station, reg, v), link::kLinkOk)
+      << station << "/" << reg;
   return v;
 }
 
@@ -121,7 +124,8 @@ bool Plant::Failed(int station, int reg) const {
 }
 
 bool Plant::Used(int station, int reg) const {
-  const int kind = catalogue::KindIndexOf(catalogue::Classification::ControllerSystem, ctx.store.Record(station).modelCode[3]);
+  const int kind = catalogue::KindIndexOf(catalogue::Classification::ControllerSystem,
+                                          ctx.store.Record(station).modelCode[3]);
   const auto& maps = ctx.catalogue.usageMaps;
   return reg >= kFirstHoldingRegister ? maps.holdingKind[kind][reg - kFirstHoldingRegister] != 0
                                       : maps.inputUsed[kind][reg - kFirstInputRegister] != 0;

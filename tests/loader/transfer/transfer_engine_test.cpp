@@ -39,22 +39,23 @@ struct TransferBase : ContextFixture {
     for (int d = 500; d < 503; ++d) ctx.catalogue.usageMaps.inputUsed[0][d] = 1;
   }
   void SetSpecial(int row, int ch, int reg) {
-    ctx.catalogue.specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] = static_cast<std::uint16_t>(reg);
+    ctx.catalogue.specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] =
+        static_cast<std::uint16_t>(reg);
   }
-  void SetClassification(int c) {
-    ctx.catalogue.classification = catalogue::ClassificationOf(c);
-  }
+  void SetClassification(int c) { ctx.catalogue.classification = catalogue::ClassificationOf(c); }
   // A module on the line and the same station in the store.
   void AddModule(int station, const std::string& moduleCode, const std::string& storedCode,
                  const std::string& version = "0200") {
-    const int wire = station == 1 && catalogue::IsCommunication(ctx.classification()) ? 128 : station;
+    const int wire =
+        station == 1 && catalogue::IsCommunication(ctx.classification()) ? 128 : station;
     slave.AddStation(wire);
     for (int k = 0; k < kModelCells; ++k)
       slave.Set(wire, kModelReg + k, k < static_cast<int>(moduleCode.size()) ? moduleCode[k] : 0);
     const int vreg = ctx.classification() == catalogue::Classification::EthCom ? 30232 : 30241;
     for (int i = 0; i < 4; ++i) slave.Set(wire, vreg + i, static_cast<std::uint16_t>(version[i]));
     for (int d = 10; d < 30; ++d) slave.Set(wire, 40000 + d, static_cast<std::uint16_t>(1000 + d));
-    for (int d = 500; d < 503; ++d) slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
+    for (int d = 500; d < 503; ++d)
+      slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
     Define(station, storedCode);
   }
   void Define(int station, const std::string& storedCode) {
@@ -239,7 +240,7 @@ struct ScanLine : TransferBase {
 TEST(TransferScan, ValidRegistersNarrowTheDefinedStations) {
   ScanLine t(kScanReg, true);
   for (int s : {1, 3, 4}) t.AddModule(s, "VRXA100000000", "VRXA100000000");
-  t.Define(2, "VRXA100000000");       // defined, not connected
+  t.Define(2, "VRXA100000000");                       // defined, not connected
   t.Mask(1u << 0 | 1u << 2 | 1u << 4 | 1u << 16, 4);  // 1, 3, 5, 17; extra 4
   t.engine.onlineStartMarker = 1;
   EXPECT_EQ(t.engine.TransferThread(TransferMode::OnlineStart), link::kLinkOk);
@@ -352,16 +353,18 @@ struct UndoneCase {
 };
 
 const UndoneCase kUndoneCases[] = {
-      // A persisting failure: the status line tells after an upload; after a
-      // download the stations are listed too, as the modules hold a mix.
-      {"upload, run fails", TransferMode::Upload, Fault::Drop, "", link::kNoReply},
-      {"download, run fails", TransferMode::Download, Fault::Drop, "T194\nST= 1", link::kNoReply},
-      // A cancelled download visits the rest without traffic: both undone.
-      {"upload, cancelled", TransferMode::Upload, Fault::Cancel, "", 0},
-      {"download, cancelled", TransferMode::Download, Fault::Cancel, "T194\nST= 1, 2", 0},
-      // A lost line ends every transfer, and says so.
-      {"upload, line gone", TransferMode::Upload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
-      {"download, line gone", TransferMode::Download, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+    // A persisting failure: the status line tells after an upload; after a
+    // download the stations are listed too, as the modules hold a mix.
+    {"upload, run fails", TransferMode::Upload, Fault::Drop, "", link::kNoReply},
+    {"download, run fails", TransferMode::Download, Fault::Drop, "T194\nST= 1", link::kNoReply},
+    // A cancelled download visits the rest without traffic: both undone.
+    {"upload, cancelled", TransferMode::Upload, Fault::Cancel, "", 0},
+    {"download, cancelled", TransferMode::Download, Fault::Cancel, "T194\nST= 1, 2", 0},
+    // A lost line ends every transfer, and says so.
+    {"upload, line gone", TransferMode::Upload, Fault::LineGone, "T194\nST= 1, 2\n",
+     link::kRequestNotWritten},
+    {"download, line gone", TransferMode::Download, Fault::LineGone, "T194\nST= 1, 2\n",
+     link::kRequestNotWritten},
 };
 
 struct TransferUndone : TransferBase, ::testing::TestWithParam<UndoneCase> {};
@@ -414,12 +417,13 @@ TEST_P(TransferUndone, StationsLeftUndoneAreReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST_F(Transfer, StartTransferRunsOnItsThread) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
@@ -489,7 +493,10 @@ TEST_F(Transfer, KindIndexAndStatusTexts) {
   EXPECT_EQ(KindIndexOf(Classification::ControllerSystem, 'T'), 4);
   EXPECT_EQ(KindIndexOf(Classification::ControllerSystem, 'A'), 0);
   EXPECT_EQ(KindIndexOf(Classification::ProfCom, 'E'), 0);
-  struct Case { int online, state, running, last; const char* text; };
+  struct Case {
+    int online, state, running, last;
+    const char* text;
+  };
   const Case cases[] = {
       {0, 0, 0, 0, "Offline:"},
       {1, 1, 0, 0, "Online: Connect Station"},

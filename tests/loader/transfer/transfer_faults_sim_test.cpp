@@ -38,8 +38,8 @@ std::unique_ptr<Plant> CleanUpload(bool gateway, const std::string& lineFile,
   auto p = std::make_unique<Plant>(gateway, lineFile);
   if (!p->ready) return nullptr;
   p->Define(only);
-  if (p->Transfer(TransferMode::Upload) != 0 || p->ctx.link.words.transferError.lastError.load() != 0 ||
-      !p->Reported().empty())
+  if (p->Transfer(TransferMode::Upload) != 0 ||
+      p->ctx.link.words.transferError.lastError.load() != 0 || !p->Reported().empty())
     return nullptr;
   return p;
 }
