@@ -169,7 +169,8 @@ write("view_flags", "missing", b"\x02\x00\x00")
 
 # --- station_list -------------------------------------------------------------
 for name, text in [("list", "1,2,17"), ("range", "1-4,17"), ("all", "1-32"), ("zero", "0"),
-                   ("backwards", "32-1"), ("empty", ""), ("blank", "1, 2")]:
+                   ("backwards", "32-1"), ("empty", ""), ("blank", "1, 2"),
+                   ("quote_in_item", '\xd3<",13')]:
     write("station_list", name, text)
 
 # --- value_text: type, decimals, raw word, decimal point, alarm type, loop ---
@@ -186,6 +187,9 @@ write("value_text", "hex", value(4, 0, 0x00FF, 0, 0, 0, "00ff"))
 write("value_text", "pattern", value(6, 0, 5, 0, 0, 0, " 0101 "))
 write("value_text", "alarm_percent", value(8, 1, 1030, 2, 35, 0, "103.0"))
 write("value_text", "no_station", value(7, -3, 65535, 0, 5, 9, "99999999999999999999999"))
+# Long integers saturate (they once overflowed).
+write("value_text", "long_unsigned", value(3, 0, 0, 0, 0, 0, "99999999999999999999999"))
+write("value_text", "long_hex", value(4, 0, 0, 0, 0, 0, "FFFFFFFFFFFFFFFFFFFF"))
 
 # --- codepage: code page, then the bytes ----------------------------------------
 write("codepage", "cp932", b"\x00\x83\x65\x83\x58\x83\x67 OK \x81\x46")
@@ -193,6 +197,8 @@ write("codepage", "cp936", b"\x01\xd6\xd0\xce\xc4 abc")
 write("codepage", "cp1252", b"\x02Caf\xe9 25\xb0C \x80")
 write("codepage", "unknown", b"\x03abc\xff")
 write("codepage", "utf8_text", b"\x00\xe6\x97\xa5\xe6\x9c\xac ABC")
+# The yen sign has no CP932 code of its own: it comes back as "\\".
+write("codepage", "yen", b"\x00\xe6\x97\x00\xc2\xa5 C")
 
 # --- table_load: classification, then definition, outline, excluded files --
 write("table_load", "control", "\x00" + DEF_ROWS + SEP + OUTLINE + SEP + lines("0", "2") + SEP +
