@@ -48,11 +48,16 @@ std::string Convert(Iconv& cv, std::string_view in, std::string_view replacement
     if (r != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL (a truncated sequence at the end): skip and mark.
+    // In UTF-8 that is one character: the lead byte and the continuation
+    // bytes that follow it. A broken one ends at the first byte that is no
+    // continuation, which then counts again ("Caf\xE9 2" keeps its " 2").
     size_t skip = 1;
     if (inputIsUtf8) {
       unsigned char c = static_cast<unsigned char>(*src);
-      skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (skip > srcLeft) skip = srcLeft;
+      const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      while (skip < length && skip < srcLeft &&
+             (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
+        ++skip;
     }
     src += skip;
     srcLeft -= skip;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   const bool gateway = data[0] & 1;
   const bool write = data[0] & 2;
-  const int classification = (data[0] >> 2) & 3;
+  const auto classification = vrx::catalogue::ClassificationOf((data[0] >> 2) & 3);
   const int count = data[1] % 40 + 1;
   const int station = data[2] % 34;
   static const int kFirst[] = {40001, 30001, 40101, 49990, 39999, 40000, 49999, 30005};

@@ -1,29 +1,60 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (address and undefined-behaviour
-# sanitizers) in build-fuzz/ and runs each for the given number of seconds.
-set -euo pipefail
+# sanitizers) in build-fuzz/ and runs each for the given number of seconds:
+#   fuzz/run.sh [SECONDS] [TARGET...]        (default 60 s, every target)
+# Each target starts from its seeds in fuzz/corpus/<target>/ (only read) and
+# keeps what it finds in build-fuzz/corpus/<target>/; a failing input is
+# left in build-fuzz/ as crash-*. A summary line per target comes last;
+# the exit status is 1 when any target failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
+shift || true
+ALL_TARGETS="table_row link_reply parameter_file value_text view_flags table_load settings_file
+             station_list codepage sim_line sim_request"
+TARGETS=${*:-$ALL_TARGETS}
+
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVRX_BUILD_FUZZ=ON \
-  -DVRX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target table_row_fuzz link_reply_fuzz
+  -DVRX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build build-fuzz --target $(for t in $TARGETS; do printf '%s_fuzz ' "$t"; done) || exit 1
 
-mkdir -p build-fuzz/corpus/table_row
-cp -n data/src/language2/*.csv build-fuzz/corpus/table_row/ 2>/dev/null || true
-build-fuzz/bin/table_row_fuzz build-fuzz/corpus/table_row -max_total_time="$SECONDS_PER_TARGET" \
-  -max_len=8192 -print_final_stats=1
+# More seeds from the delivered tables (built in build-fuzz/share).
+TABLES=build-fuzz/share/vrx-loader/file/language2
+mkdir -p build-fuzz/corpus/table_row build-fuzz/corpus/table_load
+cp -n "$TABLES"/*.csv build-fuzz/corpus/table_row/ 2>/dev/null || true
+if [ -f "$TABLES/AddContList.csv" ]; then
+  { printf '\0'; cat "$TABLES/AddContList.csv"; printf '\n@@\n'; cat "$TABLES/FunctionList.csv"
+    printf '\n@@\n'; cat "$TABLES/ExInType34.csv"; printf '\n@@\n'; cat "$TABLES/ExAlType.csv"
+  } >build-fuzz/corpus/table_load/delivered_control
+  { printf '\1'; cat "$TABLES/AddComList.csv"; printf '\n@@\n'; cat "$TABLES/ComList.csv"
+  } >build-fuzz/corpus/table_load/delivered_com
+fi
 
-# Seeds for the link: good replies of each kind (see link_reply_fuzz.cpp for
-# the layout: mode, count, station, register, then the line's bytes).
-LINK_CORPUS=build-fuzz/corpus/link_reply
-mkdir -p "$LINK_CORPUS"
-seed() { [ -e "$LINK_CORPUS/$1" ] || printf '%b' "$2" >"$LINK_CORPUS/$1"; }
-seed rtu_read '\x00\x01\x03\x00\x03\x03\x04\x12\x34\x56\x78\xa2\xc7'
-seed rtu_write '\x02\x01\x03\x00\x03\x10\x00\x00\x00\x02\x40\x2a'
-seed rtu_exception '\x00\x00\x03\x00\x03\x83\x02\x61\x31'
-seed rtu_read_17 '\x00\x10\x03\x00\x03\x03\x20\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\xa3\x79\xfd\x01\x03\x03\x02\x00\x01\x00\x44'
-seed gw_read '\x01\x01\x03\x00\x5a\x1a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x03\x04\x12\x34\x56\x78\xa2\xc7\x5f'
-seed gw_write '\x03\x01\x03\x00\x5a\x19\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x10\x00\x00\x00\x02\x40\x2a\x68'
-seed gw_status '\x01\x01\x03\x00\x5a\x11\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xea'
-build-fuzz/bin/link_reply_fuzz "$LINK_CORPUS" -max_total_time="$SECONDS_PER_TARGET" \
-  -max_len=1200 -print_final_stats=1
+max_len() {
+  case $1 in
+    table_row | table_load) echo 32768 ;;
+    parameter_file) echo 8192 ;;
+    view_flags) echo 2048 ;;
+    link_reply) echo 1200 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+SUMMARY=()
+FAILED=0
+for t in $TARGETS; do
+  mkdir -p "build-fuzz/corpus/$t"
+  log="build-fuzz/$t.log"
+  (cd build-fuzz && "bin/${t}_fuzz" "corpus/$t" "../fuzz/corpus/$t" -max_total_time="$SECONDS_PER_TARGET" \
+    -max_len="$(max_len "$t")" -print_final_stats=1) >"$log" 2>&1
+  status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ $status -ne 0 ]; then
+    FAILED=1
+    SUMMARY+=("$t: FAILED after ${runs:-?} runs, see $log")
+  else
+    SUMMARY+=("$t: ${runs:-?} runs, no failure")
+  fi
+done
+printf '%s\n' "${SUMMARY[@]}"
+exit $FAILED

@@ -1,22 +1,25 @@
 #pragma once
 // The per-user settings store: an INI file
 //   $XDG_CONFIG_HOME/<organisation>/<application>.conf   (else ~/.config/...)
-// with sections and integer or text values, in the layout QSettings uses for
-// its native format on Linux, so either can read the other's file.
+// read and written by QSettings in its INI format, with sections and integer
+// or text values.
 // Reading never fails: a missing file, section or key, or a value that is
 // not an integer, gives the caller's default; so does a file that cannot be
-// read (and then nothing is written over it). Writing re-reads the file first,
-// replaces it atomically and keeps every other section, key, comment and
-// their order. Keys and sections are case-sensitive, as in QSettings; the
-// section "" is QSettings' top level ([General]).
+// read (and then nothing is written over it). Writing re-reads the file
+// first, keeps every other section and key with its value, and replaces the
+// file whole (a temporary file renamed over it). QSettings' own layout
+// applies: sections and keys come out sorted, comments and lines it cannot
+// make out are not kept. Keys and sections are case-sensitive; the section
+// "" is the top level ([General]).
+// QSettings keeps one parsed copy of each file per process and trusts it
+// while the file's size and modification time are unchanged: a rewrite by
+// someone else to the same length within one tick of the file system's
+// clock is not seen until the file changes again.
 // An integer is optional blanks, an optional sign and decimal digits that fit
-// in an int; "12abc", "" or "0x10" are not integers. Text values are read and
-// written with QSettings' quoting and escapes; an unquoted "," or ";" (a list
-// to QSettings) is kept as it stands.
+// in an int; "12abc", "" or "0x10" are not integers.
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vrx::platform {
 
@@ -43,26 +46,11 @@ class SettingsStore {
  private:
   SettingsStore() = default;
 
-  // The file as read, line by line, so that saving reproduces what we do
-  // not understand or did not change.
-  struct Line {
-    bool isEntry = false;
-    std::string key;    // decoded key, for entries
-    std::string value;  // raw (still escaped) value, for entries
-    std::string text;   // the line as read; empty for a changed or new entry
-  };
-  struct Section {
-    std::string name;    // decoded; "" is the top level
-    std::string header;  // the "[...]" line as read; empty before the first one
-    std::vector<Line> lines;
-  };
-
-  const Line* Find(const std::string& section, const std::string& key) const;
-  void Put(const std::string& section, const std::string& key, std::string rawValue);
-  int Save();
+  int Write(const std::string& section, const std::map<std::string, std::string>& values);
 
   std::string path_;
-  std::vector<Section> sections_;
+  // "section/key" (or "key" at the top level) -> the value as text.
+  std::map<std::string, std::string> values_;
   int loadError_ = 0;  // why an existing file could not be read
 };
 

@@ -120,7 +120,8 @@ std::int64_t ReadInteger(std::string_view t, int base) {
   for (char c : t) {
     const int d = base == 16 ? HexDigit(c) : (IsDigit(c) ? c - '0' : -1);
     if (d < 0) break;
-    v = std::min(v * base + d, kSaturation);
+    // Saturate before the multiplication could overflow.
+    v = v > (kSaturation - d) / base ? kSaturation : v * base + d;
   }
   return negative ? -v : v;
 }

@@ -29,6 +29,27 @@ TEST(CodePage, BadBytesAndUnknownPagesNeverFail) {
   EXPECT_EQ(FromUtf8("a€b", "CP932"), "a?b");
 }
 
+// Text that should be UTF-8 but is not (a Latin-1 command line): each
+// broken character becomes one "?" and what follows it is kept.
+TEST(CodePage, BrokenUtf8LosesOnlyItsOwnBytes) {
+  const struct {
+    const char* in;
+    const char* cp1252;
+  } cases[] = {
+      {"Caf\xE9 25\xB0 C", "Caf? 25? C"},  // Latin-1 lead bytes before ASCII
+      {"\xE3\x81xy", "?xy"},               // a three-byte character cut after two
+      {"\xF0\x9F\x98x", "?x"},             // four bytes cut after three
+      {"\x80\xBFz", "??z"},                // stray continuation bytes
+      {"ok\xE3", "ok?"},                   // cut at the end
+      {"\xC3\xA9\xE9z", "\xE9?z"},         // a whole character, then a broken one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(FromUtf8(c.in, "CP1252"), c.cp1252);
+  }
+  EXPECT_EQ(FromUtf8("\xE9t\xE9 A1", "CP932"), "?t? A1");
+}
+
 TEST(CodePage, LanguageFolders) {
   EXPECT_EQ(CodePageOfLanguage(0), "CP932");
   EXPECT_EQ(CodePageOfLanguage(1), "CP1252");

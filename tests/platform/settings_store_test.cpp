@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <vector>
 
 #include "tests/support/test_env.h"
 
@@ -16,6 +19,14 @@ using test::ReadFileBytes;
 using test::WriteFileBytes;
 
 const char kSection[] = "VRX_Support";
+
+std::vector<std::string> FolderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
@@ -58,8 +69,9 @@ TEST_F(SettingsStoreTest, ValuesSurviveAReopen) {
   // Keys and sections are case-sensitive.
   EXPECT_EQ(s.GetInt(kSection, "com_no", -9), -9);
   EXPECT_EQ(s.GetInt("vrx_support", "Com_no", -9), -9);
+  // QSettings' layout: keys sorted, one line each, LF.
   EXPECT_EQ(ReadFileBytes(file_),
-            "[VRX_Support]\nCom_no=4\nCom_device_1=/dev/ttyUSB0\nBaud=19200\nParity=-1\n");
+            "[VRX_Support]\nBaud=19200\nCom_device_1=/dev/ttyUSB0\nCom_no=4\nParity=-1\n");
 }
 
 TEST_F(SettingsStoreTest, OnlyWholeIntegersCount) {
@@ -89,10 +101,14 @@ TEST_F(SettingsStoreTest, OnlyWholeIntegersCount) {
       {"--1", 777},
       {"@Invalid()", 777},
   };
+  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("value: [") + c.raw + "]");
-    WriteFileBytes(file_, std::string("[VRX_Support]\nCom_no=") + c.raw + "\n");
-    SettingsStore s = SettingsStore::AtPath(file_);
+    // A file each: the same path rewritten to the same length at once may
+    // read from QSettings' copy.
+    const std::string file = tmp_ / std::to_string(++n) + ".conf";
+    WriteFileBytes(file, std::string("[VRX_Support]\nCom_no=") + c.raw + "\n");
+    SettingsStore s = SettingsStore::AtPath(file);
     EXPECT_EQ(s.GetInt(kSection, "Com_no", 777), c.expected);
   }
 }
@@ -172,6 +188,8 @@ TEST_F(SettingsStoreTest, WritesTextsTheWayQSettingsDoes) {
       {"my key", "v", "my%20key=v"},
       {"a/b", "v", "a\\b=v"},
       {"empty", "", "empty="},
+      // Not UTF-8 (a Shift-JIS text): kept byte for byte.
+      {"sjis", "\x83\x65\x83\x58", "sjis=@ByteArray(\\x83\\x65\\x83X)"},
   };
   {
     SettingsStore s = SettingsStore::AtPath(file_);
@@ -186,44 +204,100 @@ TEST_F(SettingsStoreTest, WritesTextsTheWayQSettingsDoes) {
   }
 }
 
-TEST_F(SettingsStoreTest, SavingKeepsEverythingElseInPlace) {
-  const std::string before =
-      "top=1\n"
-      "\n"
-      "[Zeta]\n"
-      "; keep this comment\n"
-      "b = 2\n"
-      "a=\"x, y\"\n"
-      "\n"
-      "[VRX_Support]\n"
-      "Lang=2\n"
-      "Com_no=1\n"
-      "Com_no=5\n"
-      "\n"
-      "[Alpha]\n"
-      "k=v\n";
-  WriteFileBytes(file_, before);
+// Another program's sections and keys, and ours that we do not set, keep
+// their values. Comments and the order of lines are QSettings' to choose.
+TEST_F(SettingsStoreTest, SavingKeepsEveryOtherValue) {
+  WriteFileBytes(file_,
+                 "top=1\n"
+                 "\n"
+                 "[Zeta]\n"
+                 "; a comment\n"
+                 "b = 2\n"
+                 "a=\"x, y\"\n"
+                 "\n"
+                 "[VRX_Support]\n"
+                 "Lang=2\n"
+                 "Com_no=1\n"
+                 "Com_no=5\n"
+                 "Com_device_3=/dev/serial/by-id/usb-FTDI_FT232R-if00\n"
+                 "\n"
+                 "[Alpha]\n"
+                 "k=v\n");
+  {
+    SettingsStore s = SettingsStore::AtPath(file_);
+    EXPECT_EQ(s.GetInt(kSection, "Com_no", 0), 5);  // the later line is in force
+    ASSERT_EQ(s.SetInts(kSection, {{"Com_no", 3}, {"New", 7}}), 0);
+    ASSERT_EQ(s.SetInt("Fresh", "f", 9), 0);
+  }
   SettingsStore s = SettingsStore::AtPath(file_);
-  ASSERT_EQ(s.SetInts(kSection, {{"Com_no", 3}, {"New", 7}}), 0);
-  ASSERT_EQ(s.SetInt("Fresh", "f", 9), 0);
-  EXPECT_EQ(ReadFileBytes(file_),
-            "top=1\n"
-            "\n"
-            "[Zeta]\n"
-            "; keep this comment\n"
-            "b = 2\n"
-            "a=\"x, y\"\n"
-            "\n"
-            "[VRX_Support]\n"
-            "Lang=2\n"
-            "Com_no=3\n"
-            "New=7\n"
-            "\n"
-            "[Alpha]\n"
-            "k=v\n"
-            "\n"
-            "[Fresh]\n"
-            "f=9\n");
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } kept[] = {
+      {"", "top", "1"},
+      {"Zeta", "b", "2"},
+      {"Zeta", "a", "x, y"},
+      {kSection, "Lang", "2"},
+      {kSection, "Com_no", "3"},
+      {kSection, "New", "7"},
+      {kSection, "Com_device_3", "/dev/serial/by-id/usb-FTDI_FT232R-if00"},
+      {"Alpha", "k", "v"},
+      {"Fresh", "f", "9"},
+  };
+  for (const auto& c : kept) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(s.GetString(c.section, c.key), std::optional<std::string>(c.value));
+  }
+  const std::string text = ReadFileBytes(file_);
+  EXPECT_EQ(text.find("Com_no=5"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Com_no=1"), std::string::npos) << text;
+}
+
+// The file is replaced by a new one renamed over it, never rewritten in
+// place: a reader sees the old or the new file, and a save that cannot
+// create its temporary file leaves the old one as it was.
+TEST_F(SettingsStoreTest, SavingReplacesTheFileWhole) {
+  const std::string content = "[VRX_Support]\nCom_no=4\n";
+  WriteFileBytes(file_, content);
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(stat(file_.c_str(), &before), 0);
+  SettingsStore s = SettingsStore::AtPath(file_);
+  ASSERT_EQ(s.SetInt(kSection, "Com_no", 5), 0);
+  ASSERT_EQ(stat(file_.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  // No temporary or lock file is left behind.
+  EXPECT_EQ(FolderEntries(tmp_.Path()), std::vector<std::string>{"VRX loader.conf"});
+
+  // A folder we may not write in, holding a file we may write: the save
+  // fails instead of writing the file in place. As another user when we run
+  // as root, who may write anywhere. A line QSettings cannot make out must
+  // not hide the failure.
+  const std::string contents[] = {content, content + "not a setting\n"};
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    SCOPED_TRACE(contents[i]);
+    test::TempDir dir;
+    const std::string file = dir / "VRX loader.conf";
+    WriteFileBytes(file, contents[i]);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+      SettingsStore child = SettingsStore::AtPath(file);
+      if (child.GetInt(kSection, "Com_no", 0) != 4) _exit(11);
+      if (child.SetInt(kSection, "Com_no", 6) == 0) _exit(12);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+    EXPECT_EQ(ReadFileBytes(file), contents[i]);
+  }
 }
 
 TEST_F(SettingsStoreTest, WritesOfAnotherStoreAreKept) {

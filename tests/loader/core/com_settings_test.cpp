@@ -1,6 +1,7 @@
 #include "loader/core/com_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
@@ -81,6 +82,71 @@ TEST(ComSettings, GarbageFallsBackAndLanguageIsClamped) {
   EXPECT_EQ(folder, "language1");
   EXPECT_EQ(s.debugMode, -3);  // any value means "on"
   EXPECT_EQ(ReadOnlineFlag(f.store), 1);
+}
+
+// The file as the loader writes it: one section, the eight keys in order,
+// LF line ends. Loading and saving the same values gives the same bytes, in
+// a new file renamed over the old one.
+TEST(ComSettings, ALoadAndSaveOfTheSameValuesKeepsTheFileByteForByte) {
+  Fixture f;
+  const std::string written =
+      "[VRX_Support]\n"
+      "Bps=5\n"
+      "Byte=1\n"
+      "Cmd_mode=1\n"
+      "Com_no=2\n"
+      "Debug_mode=0\n"
+      "Language=1\n"
+      "Party=2\n"
+      "Stop=0\n";
+  test::WriteFileBytes(f.store.FilePath(), written);
+  struct stat before {};
+  ASSERT_EQ(stat(f.store.FilePath().c_str(), &before), 0);
+
+  ComSettings s;
+  std::string folder;
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Load), 0);
+  EXPECT_EQ(s.comNo, 2);
+  EXPECT_EQ(s.baudIndex, 5);
+  EXPECT_EQ(s.parityIndex, 2);
+  EXPECT_EQ(s.commandMode, 1);
+  EXPECT_EQ(folder, "language2");
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Save), 0);
+
+  struct stat after {};
+  ASSERT_EQ(stat(f.store.FilePath().c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // really written again
+  EXPECT_EQ(test::ReadFileBytes(f.store.FilePath()), written);
+}
+
+// What the loader does not own is still there after a save: another
+// program's section, the port paths, the online flag and a key from a newer
+// version, with their values.
+TEST(ComSettings, UnknownSectionsAndKeysSurviveASave) {
+  Fixture f;
+  test::WriteFileBytes(f.store.FilePath(),
+                       "[Other_Tool]\r\n"
+                       "Window=3\r\n"
+                       "\r\n"
+                       "[VRX_Support]\r\n"
+                       "Com_device_2=/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0\r\n"
+                       "Com_no=1\r\n"
+                       "Future_key=\"a, b\"\r\n"
+                       "OnOff_flg=1\r\n");
+  ComSettings s;
+  std::string folder;
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Load), 0);
+  s.comNo = 2;
+  ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Save), 0);
+
+  platform::SettingsStore fresh = platform::SettingsStore::AtPath(f.store.FilePath());
+  EXPECT_EQ(fresh.GetString("Other_Tool", "Window"), "3");
+  EXPECT_EQ(fresh.GetString(kSettingsSection, "Com_device_2"),
+            "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+  EXPECT_EQ(fresh.GetString(kSettingsSection, "Future_key"), "a, b");
+  EXPECT_EQ(ReadOnlineFlag(fresh), 1);
+  EXPECT_EQ(fresh.GetInt(kSettingsSection, "Com_no", 0), 2);
+  EXPECT_EQ(fresh.GetInt(kSettingsSection, "Bps", 0), 3);
 }
 
 }  // namespace

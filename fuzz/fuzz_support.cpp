@@ -1,0 +1,77 @@
+#include "fuzz/fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vrx::fuzz {
+
+void Fail(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, what);
+  std::abort();
+}
+
+namespace {
+
+std::string MakeScratchDir() {
+  std::string base = "/tmp";
+  if (const char* t = std::getenv("TMPDIR"); t && *t) base = t;
+  struct stat st {};
+  if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
+    base = "/dev/shm";
+  std::string pattern = base + "/vrx-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
+  return pattern;
+}
+
+struct Scratch {
+  std::string path = MakeScratchDir();
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+const std::string& ScratchDir() {
+  static Scratch scratch;
+  return scratch.path;
+}
+
+std::string FreshPath(std::string_view stem) {
+  static unsigned long long serial = 0;
+  return ScratchDir() + "/" + std::to_string(++serial) + "-" + std::string(stem);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string_view> SplitParts(std::string_view data, std::size_t maxParts) {
+  constexpr std::string_view kMark = "\n@@\n";
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < maxParts) {
+    const std::size_t at = data.find(kMark);
+    if (at == std::string_view::npos) break;
+    parts.push_back(data.substr(0, at));
+    data.remove_prefix(at + kMark.size());
+  }
+  parts.push_back(data);
+  return parts;
+}
+
+}  // namespace vrx::fuzz

@@ -1,0 +1,153 @@
+// Fuzz target: loading the tables of a module classification
+// (Catalogue::LoadForClassification) from a table folder whose definition,
+// outline and excluded-value files hold the input.
+//   The result is one of the table readers' codes; the usage maps hold only
+//   the marks they are made of, for the lists the classification has.
+//   Loading is repeatable: a second load, and a load by a fresh catalogue,
+//   give the same registers, maps and versions.
+//   Every definition row's excluded values are within their bound, and no
+//   file outside the table folder is ever read for them.
+//
+// Input: byte 0 the classification (0..3). The rest, cut at "\n@@\n": the
+// definition file, the outline file, ExInType34.csv and ExAlType.csv. The
+// definition and outline go to every name the classification reads.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/text_table.h"
+
+namespace {
+
+namespace cat = vrx::catalogue;
+
+// A value only the file outside the table folder holds.
+constexpr std::string_view kOutsideValue = "777777";
+
+const cat::TextTable& Texts() {
+  static const cat::TextTable* texts = [] {
+    auto* t = new cat::TextTable;
+    cat::TextTable::Source source;
+    source.languageDir = std::string(VRX_FUZZ_SHARE_DIR) + "/file/language2";
+    source.workDir = vrx::fuzz::ScratchDir();
+    source.publish = false;
+    if (t->LoadTextTable(source) != 0) vrx::fuzz::Fail("no text table", __FILE__, __LINE__);
+    return t;
+  }();
+  return *texts;
+}
+
+void CheckMaps(const cat::UsageMaps& m, int classification) {
+  for (int list = 0; list < cat::UsageMaps::kLists; ++list) {
+    const bool used = classification == 0 || list == 0;
+    for (int r = 0; r < 10000; ++r) {
+      const int input = m.inputUsed[list][r];
+      const int kind = m.holdingKind[list][r];
+      const int channel = m.holdingChannel[list][r];
+      VRX_FUZZ_CHECK(input == 0 || (used && input == 1));
+      VRX_FUZZ_CHECK(
+          kind == 0 ||
+          (used && (kind == cat::UsageMaps::kPlainHolding || kind == cat::para_type::RangeDecimal ||
+                    kind == cat::para_type::SpanDecimal || kind == cat::para_type::AlarmSetting)));
+      VRX_FUZZ_CHECK(channel >= 0 && channel <= cat::kChannels);
+      // Events have one channel and no channel marks.
+      VRX_FUZZ_CHECK(list == 1 ? channel == 0 : (channel != 0) == (kind != 0));
+    }
+  }
+}
+
+bool SameLoad(const cat::Catalogue& a, const cat::Catalogue& b) {
+  return a.specialRegs.byRow == b.specialRegs.byRow &&
+         a.specialRegs.unitTexts == b.specialRegs.unitTexts &&
+         a.specialRegs.limitedValueId == b.specialRegs.limitedValueId &&
+         a.usageMaps.inputUsed == b.usageMaps.inputUsed &&
+         a.usageMaps.holdingKind == b.usageMaps.holdingKind &&
+         a.usageMaps.holdingChannel == b.usageMaps.holdingChannel &&
+         a.versionTable.entry == b.versionTable.entry && a.pilcDefaultNames == b.pilcDefaultNames;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const int classification = data[0] % 4;
+  const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::vector<std::string_view> parts = vrx::fuzz::SplitParts(rest, 4);
+  auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
+
+  // <root>/outside.csv beside the table folder <root>/lang, with a sub-folder
+  // that excluded-value names may use.
+  const std::string root = vrx::fuzz::FreshPath("tables");
+  const std::string dir = root + "/lang";
+  std::filesystem::create_directories(dir + "/sub");
+  vrx::fuzz::WriteFile(root + "/outside.csv", std::string(kOutsideValue) + "\r\n");
+  static const char* const kControl[][2] = {{"AddContList.csv", "FunctionList.csv"},
+                                            {"AddEventList.csv", "EventList.csv"},
+                                            {"AddAnalogList.csv", "AnalogList.csv"},
+                                            {nullptr, "Analog_AiList.csv"},
+                                            {nullptr, "Analog_AoList.csv"}};
+  static const char* const kCom[][2] = {{"AddComList.csv", "ComList.csv"},
+                                        {"AddProfComList.csv", "ProfComList.csv"},
+                                        {"AddEthComList.csv", "EthComList.csv"}};
+  if (classification == 0) {
+    for (const auto& names : kControl) {
+      if (names[0]) vrx::fuzz::WriteFile(dir + "/" + names[0], part(0));
+      vrx::fuzz::WriteFile(dir + "/" + names[1], part(1));
+    }
+  } else {
+    vrx::fuzz::WriteFile(dir + "/" + kCom[classification - 1][0], part(0));
+    vrx::fuzz::WriteFile(dir + "/" + kCom[classification - 1][1], part(1));
+  }
+  for (const char* sub : {"/", "/sub/"}) {
+    vrx::fuzz::WriteFile(dir + sub + "ExInType34.csv", part(2));
+    vrx::fuzz::WriteFile(dir + sub + "ExAlType.csv", part(3));
+  }
+
+  auto catalogue = std::make_unique<cat::Catalogue>();
+  catalogue->SetLanguageDir(dir);
+  const int result = catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts());
+  VRX_FUZZ_CHECK(result == cat::kTableOk || result == cat::kTableCannotOpen ||
+                 result == cat::kTableNotFound || result == cat::kTableBadRow);
+  VRX_FUZZ_CHECK(catalogue->classification == cat::ClassificationOf(classification));
+  CheckMaps(catalogue->usageMaps, classification);
+
+  auto fresh = std::make_unique<cat::Catalogue>();
+  fresh->SetLanguageDir(dir);
+  VRX_FUZZ_CHECK(fresh->LoadForClassification(cat::ClassificationOf(classification), Texts()) == result);
+  VRX_FUZZ_CHECK(SameLoad(*catalogue, *fresh));
+  VRX_FUZZ_CHECK(catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts()) == result);
+  VRX_FUZZ_CHECK(SameLoad(*catalogue, *fresh));
+
+  // Every row of the definition file, with its excluded values. The input
+  // gives the outside value itself only as its digits, or as a long number
+  // that wraps to it.
+  bool outsideValueGiven = rest.find(kOutsideValue) != std::string_view::npos;
+  for (std::size_t i = 0, run = 0; i < rest.size() && !outsideValueGiven; ++i) {
+    run = std::isxdigit(static_cast<unsigned char>(rest[i])) ? run + 1 : 0;
+    outsideValueGiven = run >= 9;
+  }
+  auto row = std::make_unique<cat::ParaDef>();
+  int rows = 0;
+  catalogue->ForEachDefinitionRow(part(0), *row, [&](cat::ParaDef& r) {
+    for (int ch = 0; ch < cat::kChannels; ++ch) {
+      const cat::ParaChannel& c = r.channel[ch];
+      VRX_FUZZ_CHECK(c.excludedCount >= 0 && c.excludedCount <= cat::kExcludedMax);
+      const std::int32_t outside = r.dataType == cat::para_type::Hex ? 0x777777 : 777777;
+      for (int i = 0; i < c.excludedCount && !outsideValueGiven; ++i)
+        VRX_FUZZ_CHECK(c.excluded[i] != outside);
+    }
+    return ++rows < 2000;
+  });
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return 0;
+}
