@@ -12,12 +12,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
+#include "common/parse_int.h"
 #include "common/station_list.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
@@ -105,13 +107,19 @@ int Usage(const std::string& error) {
   return 2;
 }
 
+// A number argument: decimal, or hexadecimal after "0x". Blanks and a '+'
+// before a decimal number are taken, as strtol took them.
 std::optional<long> Number(const std::string& s, long min, long max) {
-  if (s.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  long v = std::strtol(s.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-  if (errno || *end != '\0' || v < min || v > max) return std::nullopt;
+  std::optional<long> v;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    v = vrx::ParseIntOrHex<long>(s);
+  } else {
+    std::string_view t = s;
+    while (!t.empty() && (t[0] == ' ' || (t[0] >= '\t' && t[0] <= '\r'))) t.remove_prefix(1);
+    if (t.size() > 1 && t[0] == '+' && t[1] >= '0' && t[1] <= '9') t.remove_prefix(1);
+    v = vrx::ParseInt<long>(t);
+  }
+  if (!v || *v < min || *v > max) return std::nullopt;
   return v;
 }
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "common/parse_int.h"
 #include "platform/atomic_file.h"
 
 namespace vrx::platform {
@@ -271,21 +271,12 @@ std::optional<std::string> UnescapeValue(const std::string& raw) {
   return out;
 }
 
+// A whole number between blanks, with an optional sign.
 std::optional<int> ParseInt(const std::string& text) {
-  const std::string t = Trim(text);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  if (i == t.size()) return std::nullopt;
-  long long v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return std::nullopt;
-    v = v * 10 + (t[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
-  }
-  if (negative) v = -v;
-  if (v < INT_MIN || v > INT_MAX) return std::nullopt;
-  return static_cast<int>(v);
+  const std::string trimmed = Trim(text);
+  std::string_view t = trimmed;
+  if (t.size() > 1 && t[0] == '+' && t[1] >= '0' && t[1] <= '9') t.remove_prefix(1);
+  return vrx::ParseInt<int>(t);
 }
 
 // Section names: "[General]" (any case) is the top level; a real group

@@ -1,8 +1,8 @@
 #include "sim/sim_options.h"
 
-#include <charconv>
 #include <cstdlib>
 
+#include "common/parse_int.h"
 #include "platform/serial_device.h"
 #include "sim/line_description.h"
 
@@ -11,11 +11,9 @@ namespace vrx::sim {
 namespace {
 
 bool ToLong(const std::string& s, long lo, long hi, long& out) {
-  long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
-    return false;
-  out = v;
+  const auto v = ParseInt<long>(s);
+  if (!v || *v < lo || *v > hi) return false;
+  out = *v;
   return true;
 }
 
@@ -112,11 +110,9 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       out.faults.garbageBytes = static_cast<int>(n);
     } else if (arg == "--seed") {
       if (!need()) return false;
-      char* end = nullptr;
-      const unsigned long long s = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || value[0] == '-' || end != value.c_str() + value.size())
-        return bad("expected a number");
-      out.faults.seed = s;
+      const auto s = ParseInt<std::uint64_t>(value);
+      if (!s) return bad("expected a number");
+      out.faults.seed = *s;
     } else if (arg == "--delay-ms") {
       if (!need()) return false;
       if (!ToLong(value, 0, 60000, n)) return bad("expected milliseconds 0..60000");

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/parse_int.h"
+
 namespace vrx::catalogue {
 
 namespace {
@@ -15,7 +17,7 @@ bool AllDigits(std::string_view s) {
 
 bool RegisterIs(std::string_view text, int reg) {
   if (!AllDigits(text) || text.size() > 9) return false;
-  return std::stoi(std::string(text)) == reg;
+  return ParseInt<int>(text) == reg;
 }
 
 // "head*tail" against the register's decimal digits.
@@ -48,7 +50,7 @@ bool RuleApplies(const ParaDef& def, int r, std::string_view modelCode, int reg)
   std::size_t digits = 0;
   while (digits < cond.size() && cond[digits] >= '0' && cond[digits] <= '9') ++digits;
   if (digits == 0 || digits > 2 || digits >= cond.size()) return false;
-  const int position = std::stoi(std::string(cond.substr(0, digits)));
+  const int position = ParseInt<int>(cond.substr(0, digits)).value_or(0);
   if (position < 1 || position > 25) return false;
   const char c = cond[digits];
   if (static_cast<std::size_t>(position) > modelCode.size() || modelCode[position - 1] != c)
