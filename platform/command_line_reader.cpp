@@ -26,7 +26,7 @@ std::size_t ArgumentIndex(const QString& text, qsizetype at) {
 
 }  // namespace
 
-CommandLineReader::CommandLineReader(std::vector<OptionSpec> options)
+CommandLineReader::CommandLineReader(std::vector<OptionDefinition> options)
     : options_(std::move(options)) {}
 
 std::size_t CommandLineReader::Named(const std::string& arg, std::size_t& nameEnd) const {
@@ -50,11 +50,11 @@ std::size_t CommandLineReader::Named(const std::string& arg, std::size_t& nameEn
 
 std::vector<CommandLineItem> CommandLineReader::Read(const std::vector<std::string>& args) const {
   QCommandLineParser parser;
-  for (const OptionSpec& spec : options_) {
+  for (const OptionDefinition& definition : options_) {
     QStringList names;
-    for (const std::string& n : spec.names) names << QString::fromStdString(n);
+    for (const std::string& n : definition.names) names << QString::fromStdString(n);
     QCommandLineOption option(names);
-    if (spec.takesValue) option.setValueName(QStringLiteral("value"));
+    if (definition.takesValue) option.setValueName(QStringLiteral("value"));
     parser.addOption(option);
   }
   QStringList marks;

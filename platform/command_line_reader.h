@@ -13,7 +13,7 @@ namespace vrx::platform {
 // An option of a program. A one-letter name is typed "-x", a longer one
 // "--name" or, taking a value, "--name=VALUE"; the first name is the one
 // the program asks for.
-struct OptionSpec {
+struct OptionDefinition {
   std::vector<std::string> names;
   bool takesValue = false;
 };
@@ -35,20 +35,20 @@ struct CommandLineItem {
 
 class CommandLineReader {
  public:
-  explicit CommandLineReader(std::vector<OptionSpec> options);
+  explicit CommandLineReader(std::vector<OptionDefinition> options);
 
   // The arguments after the program's name, in order. An option that takes
   // a value takes the next argument whatever it looks like.
   std::vector<CommandLineItem> Read(const std::vector<std::string>& args) const;
 
-  const std::vector<OptionSpec>& Options() const { return options_; }
+  const std::vector<OptionDefinition>& Options() const { return options_; }
 
  private:
   // The option an argument names as typed ("-h", "--port", "--port=x"), or
   // npos; nameEnd is where its name ends (at '=' or the end).
   std::size_t Named(const std::string& arg, std::size_t& nameEnd) const;
 
-  std::vector<OptionSpec> options_;
+  std::vector<OptionDefinition> options_;
 };
 
 }  // namespace vrx::platform

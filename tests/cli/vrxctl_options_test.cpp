@@ -107,7 +107,7 @@ TEST(VrxctlOptions, NumbersAsTyped) {
 TEST(VrxctlOptions, HelpAndOptionsAgree) {
   const std::string help = UsageText();
   std::set<std::string> declared;
-  for (const platform::OptionSpec& o : OptionReader().Options())
+  for (const platform::OptionDefinition& o : OptionReader().Options())
     for (const std::string& n : o.names)
       if (n.size() > 1) declared.insert("--" + n);
   std::set<std::string> documented;

@@ -16,7 +16,7 @@ std::string Show(const CommandLineItem& item, const CommandLineReader& reader) {
     return "[" + item.text + "]" +
            (item.flagWithValue.empty() ? "" : "{" + item.flagWithValue + "}");
   bool takesValue = false;
-  for (const OptionSpec& o : reader.Options())
+  for (const OptionDefinition& o : reader.Options())
     takesValue |= o.names.front() == item.option && o.takesValue;
   if (!takesValue) return item.option;
   if (!item.hasValue) return item.option + " (none)";

@@ -174,7 +174,7 @@ TEST(SimOptions, SpellingsAndTheFirstWrongArgument) {
 TEST(SimOptions, HelpAndOptionsAgree) {
   const std::string usage = SimUsage();
   std::set<std::string> declared;
-  for (const platform::OptionSpec& o : SimOptionReader().Options())
+  for (const platform::OptionDefinition& o : SimOptionReader().Options())
     for (const std::string& n : o.names)
       if (n.size() > 1) declared.insert("--" + n);
   std::set<std::string> documented;

@@ -49,7 +49,7 @@ TEST(LoaderCommandLine, SpellingsAndTheFirstWrongArgument) {
 TEST(LoaderCommandLine, HelpAndOptionsAgree) {
   const std::string usage = UsageText();
   std::set<std::string> declared;
-  for (const platform::OptionSpec& o : LoaderOptionReader().Options())
+  for (const platform::OptionDefinition& o : LoaderOptionReader().Options())
     for (const std::string& n : o.names)
       if (n.size() > 1) declared.insert("--" + n);
   std::set<std::string> documented;
