@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/console_user_port.h"
+#include "cli/vrxctl_options.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
 #include "loader/catalogue/definition_tables.h"
@@ -38,160 +39,13 @@
 
 namespace {
 
+using vrx::cli::Number;
+using vrx::cli::Options;
 using vrx::core::LoaderContext;
-
-const char kUsage[] =
-    "Usage: vrxctl [options] COMMAND [arguments]\n"
-    "\n"
-    "Commands:\n"
-    "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
-    "                                  prints one line per register: REGISTER VALUE\n"
-    "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
-    "  list FILE --kind K [--comment TEXT] [--spreadsheet]\n"
-    "                                  load the parameter file FILE (32 station records)\n"
-    "                                  and print the parameter list of module kind K\n"
-    "                                  (1 control, 2 event, 3 analog, 4 analog input,\n"
-    "                                  5 analog output; the Com classifications ignore K)\n"
-    "                                  as CSV in the language's code page; --comment sets\n"
-    "                                  its first line (default \"user comment\"),\n"
-    "                                  --spreadsheet writes hex words and bit patterns\n"
-    "                                  with a leading ' as for a spreadsheet. list does\n"
-    "                                  not use the line.\n"
-    "  upload --stations LIST --out FILE.dat\n"
-    "                                  read the model codes of the listed stations from\n"
-    "                                  the modules, upload them and save a parameter file\n"
-    "  download FILE.dat --stations LIST\n"
-    "                                  download the listed stations of a parameter file\n"
-    "                                  after the model check against the modules\n"
-    "  diff OLD.dat NEW.dat [--stations LIST]\n"
-    "  diff FILE.dat [--stations LIST]\n"
-    "                                  the parameters that differ between two parameter\n"
-    "                                  files, or between the modules (old) and the file\n"
-    "                                  (new): what a download of the file would change.\n"
-    "                                  One line per parameter and channel, values as the\n"
-    "                                  sheet shows them:\n"
-    "                                    ST= 1 CH=2 ID Name: OLD -> NEW [unit]\n"
-    "                                  then holding registers no parameter shows, by number.\n"
-    "                                  The modules are read after the model check against\n"
-    "                                  the file. Exit status 0 equal, 1 they differ, 3 not\n"
-    "                                  everything could be compared (said on stderr).\n"
-    "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
-    "\n"
-    "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
-    "VALUE is a decimal number -32768..65535 or hexadecimal with 0x.\n"
-    "\n"
-    "Options (before or after the command):\n"
-    "  --port DEVICE        serial device (/dev/ttyUSB0, a pty) or comN for the device\n"
-    "                       COM number N maps to; default: the settings' COM number\n"
-    "  --baud BPS           2400 4800 9600 19200 38400 57600 115200 230400 460800 921600\n"
-    "  --parity P           none, odd or even\n"
-    "  --data-bits N        7 or 8\n"
-    "  --stop-bits N        1, 1.5 or 2\n"
-    "  --gateway            wrap every request in the gateway frame (special command mode)\n"
-    "  --classification C   0 controller system, 1 Com, 2 ProfCom, 3 EthCom (station 1\n"
-    "                       then answers as address 128)\n"
-    "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log)\n"
-    "  --language N         read the tables of folder languageN (1..5)\n"
-    "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
-    "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
-    "                       else No)\n"
-    "  --help               this text\n"
-    "\n"
-    "Line settings not given come from the loader's settings. vrxctl takes the same\n"
-    "line lock as the loader, so it can run beside one.\n"
-    "Exit status: 0 success, 1 the line, the module or the file failed, 2 wrong\n"
-    "command line.\n";
 
 int Usage(const std::string& error) {
   std::cerr << "vrxctl: " << error << "\n(vrxctl --help lists the commands and options)\n";
   return 2;
-}
-
-std::optional<long> Number(const std::string& s, long min, long max) {
-  if (s.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  long v = std::strtol(s.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-  if (errno || *end != '\0' || v < min || v > max) return std::nullopt;
-  return v;
-}
-
-struct Options {
-  std::string port, baud, parity, dataBits, stopBits, workdir;
-  bool gateway = false, debug = false;
-  std::optional<int> classification, language;
-  std::optional<int> kind;               // list
-  std::string comment = "user comment";  // list
-  bool spreadsheet = false;              // list
-  std::string stations, out;             // upload, download
-  vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
-  std::vector<std::string> words;  // the command and its arguments
-};
-
-int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    std::string value;
-    auto take = [&](const char* name, std::string& out) {
-      std::string n = name;
-      if (a == n) {
-        if (i + 1 >= argc) {
-          error = n + " needs a value";
-          return true;
-        }
-        out = argv[++i];
-        return true;
-      }
-      if (a.rfind(n + "=", 0) == 0) {
-        out = a.substr(n.size() + 1);
-        if (out.empty()) error = n + " needs a value";
-        return true;
-      }
-      return false;
-    };
-    std::string cls, lang, kind;
-    if (a == "--help" || a == "-h") return 1;
-    if (take("--port", o.port) || take("--baud", o.baud) || take("--parity", o.parity) ||
-        take("--data-bits", o.dataBits) || take("--stop-bits", o.stopBits) ||
-        take("--workdir", o.workdir) || take("--comment", o.comment) ||
-        take("--stations", o.stations) || take("--out", o.out)) {
-    } else if (take("--kind", kind)) {
-      auto k = Number(kind, 1, 5);
-      if (!k)
-        error = "--kind takes 1..5";
-      else
-        o.kind = static_cast<int>(*k);
-    } else if (a == "--spreadsheet") {
-      o.spreadsheet = true;
-    } else if (take("--classification", cls)) {
-      auto c = Number(cls, 0, 3);
-      if (!c)
-        error = "--classification takes 0..3";
-      else
-        o.classification = static_cast<int>(*c);
-    } else if (take("--language", lang)) {
-      auto n = Number(lang, 1, vrx::catalogue::kLanguageCount);
-      if (!n)
-        error = "--language takes 1..5";
-      else
-        o.language = static_cast<int>(*n) - 1;
-    } else if (a == "--gateway") {
-      o.gateway = true;
-    } else if (a == "--debug") {
-      o.debug = true;
-    } else if (a == "--yes") {
-      o.policy = vrx::cli::ConsoleUserPort::Policy::Yes;
-    } else if (a == "--no") {
-      o.policy = vrx::cli::ConsoleUserPort::Policy::No;
-    } else if (a.size() > 1 && a[0] == '-' && !Number(a, -32768, 65535)) {
-      error = "unknown option " + a;
-    } else {
-      o.words.push_back(a);
-    }
-    if (!error.empty()) return -1;
-  }
-  return 0;
 }
 
 // Applies the line options over the stored settings.
@@ -591,18 +445,14 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  std::string error;
-  int p = ParseOptions(argc, argv, o, error);
-  if (p == 1) {
-    std::fputs(kUsage, stdout);
+  const auto parsed = vrx::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.help) {
+    std::fputs(vrx::cli::UsageText(), stdout);
     return 0;
   }
-  if (p < 0) return Usage(error);
-  if (o.words.empty()) return Usage("no command given");
-  static const std::set<std::string> kCommands = {"read",   "write",    "list",
-                                                  "upload", "download", "diff"};
-  if (!kCommands.count(o.words[0])) return Usage("unknown command " + o.words[0]);
+  if (!parsed.error.empty()) return Usage(parsed.error);
+  const Options& o = parsed.options;
+  std::string error;
 
   auto ctx = std::make_unique<LoaderContext>();
   vrx::cli::ConsoleUserPort port(o.policy);

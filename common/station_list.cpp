@@ -1,16 +1,16 @@
 #include "common/station_list.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "common/parse_int.h"
 
 namespace vrx {
 
 namespace {
+// A station is 1..32: no sign gets through, so a "-" only ever splits a range.
 bool Station(const std::string& text, long& out) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  out = std::strtol(text.c_str(), nullptr, 10);
-  return errno == 0 && out >= 1 && out <= 32;
+  const auto v = ParseInt<long>(text);
+  if (!v || *v < 1 || *v > 32) return false;
+  out = *v;
+  return true;
 }
 }  // namespace
 

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/parse_int.h"
+
 namespace vrx::platform {
 
 namespace {
@@ -257,7 +259,7 @@ std::vector<std::string> ListSerialPorts(const SerialPortScan& where) {
         continue;
       }
       if (!fs::exists(fs::path(where.devDir) / name, ec)) continue;
-      found.push_back({g, std::stol(digits), name});
+      found.push_back({g, vrx::ParseInt<long>(digits).value_or(0), name});
     }
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

@@ -11,29 +11,23 @@
 #include <QStringList>
 #include <QVariant>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+
+#include "common/parse_int.h"
 
 namespace vrx::platform {
 namespace {
 
-std::optional<int> ParseInt(const std::string& text) {
+// A whole integer, blanks around it allowed ("5", " -3 "); nothing else.
+std::optional<int> SettingInt(const std::string& text) {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  std::size_t i = b;
-  bool negative = false;
-  if (i < e && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == e) return std::nullopt;
-  long long v = 0;
-  for (; i < e; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
-  }
-  if (negative) v = -v;
-  if (v < INT_MIN || v > INT_MAX) return std::nullopt;
-  return static_cast<int>(v);
+  std::string_view digits(text.data() + b, e - b);
+  // from_chars takes no "+"; a setting written by hand may have one.
+  if (!digits.empty() && digits[0] == '+' && (digits.size() < 2 || digits[1] != '-'))
+    digits.remove_prefix(1);
+  return vrx::ParseInt<int>(digits);
 }
 
 QString FullKey(const std::string& section, const std::string& key) {
@@ -113,7 +107,7 @@ std::optional<std::string> SettingsStore::GetString(const std::string& section,
 int SettingsStore::GetInt(const std::string& section, const std::string& key, int fallback) const {
   const auto text = GetString(section, key);
   if (!text) return fallback;
-  return ParseInt(*text).value_or(fallback);
+  return SettingInt(*text).value_or(fallback);
 }
 
 int SettingsStore::SetInt(const std::string& section, const std::string& key, int value) {

@@ -6,8 +6,9 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
+
+#include "common/parse_int.h"
 
 namespace vrx::sim {
 
@@ -34,26 +35,18 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 
 // A whole field of decimal digits (with an optional minus) within [lo, hi].
 bool ParseInt(std::string_view s, long lo, long hi, long& out) {
-  if (s.empty()) return false;
-  long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
-  out = v;
+  const auto v = vrx::ParseInt<long>(s);
+  if (!v || *v < lo || *v > hi) return false;
+  out = *v;
   return true;
 }
 
+// A register value: 0x0000..0xFFFF, or decimal -32768..65535 (a hex value
+// has no sign, so one range holds both).
 bool ParseValue(std::string_view s, std::uint16_t& out) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    std::string_view digits = s.substr(2);
-    unsigned long v = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
-    if (ec != std::errc() || end != digits.data() + digits.size() || v > 0xFFFF) return false;
-    out = static_cast<std::uint16_t>(v);
-    return true;
-  }
-  long v = 0;
-  if (!ParseInt(s, -32768, 65535, v)) return false;
-  out = static_cast<std::uint16_t>(v & 0xFFFF);
+  const auto v = ParseIntOrHex<long>(s);
+  if (!v || *v < -32768 || *v > 65535) return false;
+  out = static_cast<std::uint16_t>(*v & 0xFFFF);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "sim/sim_options.h"
 
-#include <charconv>
 #include <cstdlib>
 
+#include "common/parse_int.h"
 #include "platform/serial_device.h"
 #include "sim/line_description.h"
 
@@ -11,11 +11,9 @@ namespace vrx::sim {
 namespace {
 
 bool ToLong(const std::string& s, long lo, long hi, long& out) {
-  long v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
-    return false;
-  out = v;
+  const auto v = ParseInt<long>(s);
+  if (!v || *v < lo || *v > hi) return false;
+  out = *v;
   return true;
 }
 
@@ -34,64 +32,81 @@ bool KnownBaud(long b) {
 
 }  // namespace
 
+const platform::CommandLineReader& SimOptionReader() {
+  static const platform::CommandLineReader reader({
+      {{"help", "h"}, false},
+      {{"verbose", "v"}, false},
+      {{"gateway"}, false},
+      {{"tables"}, true},
+      {{"language"}, true},
+      {{"classification"}, true},
+      {{"trigger-ms"}, true},
+      {{"download-hold-ms"}, true},
+      {{"silent"}, true},
+      {{"exception"}, true},
+      {{"drop-rate"}, true},
+      {{"crc-error-rate"}, true},
+      {{"garbage"}, true},
+      {{"seed"}, true},
+      {{"delay-ms"}, true},
+      {{"turnaround-ms"}, true},
+      {{"disconnect-after"}, true},
+      {{"baud"}, true},
+      {{"parity"}, true},
+      {{"stop-bits"}, true},
+      {{"link"}, true},
+  });
+  return reader;
+}
+
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
   out = SimOptions{};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasValue = true;
-      }
-    }
+  for (const platform::CommandLineItem& item : SimOptionReader().Read(args)) {
+    // A switch given "=VALUE" is taken; the value means nothing to it.
+    const std::string& name = item.option.empty() ? item.flagWithValue : item.option;
+    const std::string& arg = item.text;
+    const std::string& value = item.value;
     auto need = [&]() -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
+      if (item.hasValue) return true;
+      error = arg + " needs a value";
+      return false;
     };
     auto bad = [&](const std::string& what) {
       error = arg + " " + value + ": " + what;
       return false;
     };
     long n = 0;
-    if (arg == "--help" || arg == "-h") {
+    if (name == "help") {
       out.help = true;
-    } else if (arg == "--verbose" || arg == "-v") {
+    } else if (name == "verbose") {
       out.verbose = true;
-    } else if (arg == "--gateway") {
+    } else if (name == "gateway") {
       out.gateway = true;
-    } else if (arg == "--tables") {
+    } else if (name == "tables") {
       if (!need()) return false;
       out.tablesDir = value;
-    } else if (arg == "--language") {
+    } else if (name == "language") {
       if (!need()) return false;
       if (!ToLong(value, 1, 5, n)) return bad("expected a language folder 1..5");
       out.language = static_cast<int>(n);
-    } else if (arg == "--classification") {
+    } else if (name == "classification") {
       if (!need()) return false;
       if (!ToLong(value, 0, 3, n))
         return bad("expected 0 (controller system), 1 Com, 2 ProfCom or 3 EthCom");
       out.handler.classification = static_cast<int>(n);
-    } else if (arg == "--trigger-ms") {
+    } else if (name == "trigger-ms") {
       if (!need()) return false;
       if (!ToLong(value, 0, 3600000, n)) return bad("expected milliseconds 0..3600000");
       out.handler.triggerMs = static_cast<std::uint32_t>(n);
-    } else if (arg == "--download-hold-ms") {
+    } else if (name == "download-hold-ms") {
       if (!need()) return false;
       if (!ToLong(value, 0, 3600000, n)) return bad("expected milliseconds 0..3600000");
       out.handler.downloadHoldMs = static_cast<std::uint32_t>(n);
-    } else if (arg == "--silent") {
+    } else if (name == "silent") {
       if (!need()) return false;
       std::string why;
       if (!ParseStationList(value, out.handler.silentStations, why)) return bad(why);
-    } else if (arg == "--exception") {
+    } else if (name == "exception") {
       if (!need()) return false;
       const std::size_t colon = value.find(':');
       long reg = 0, code = 0;
@@ -100,55 +115,55 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         return bad(
             "expected REGISTER:CODE, a register 30001..39999 or 40001..49999 and a code 1..255");
       out.handler.injectedExceptions[static_cast<int>(reg)] = static_cast<std::uint8_t>(code);
-    } else if (arg == "--drop-rate") {
+    } else if (name == "drop-rate") {
       if (!need()) return false;
       if (!ToRate(value, out.faults.dropRate)) return bad("expected a probability 0..1");
-    } else if (arg == "--crc-error-rate") {
+    } else if (name == "crc-error-rate") {
       if (!need()) return false;
       if (!ToRate(value, out.faults.crcErrorRate)) return bad("expected a probability 0..1");
-    } else if (arg == "--garbage") {
+    } else if (name == "garbage") {
       if (!need()) return false;
       if (!ToLong(value, 0, 255, n)) return bad("expected 0..255 bytes");
       out.faults.garbageBytes = static_cast<int>(n);
-    } else if (arg == "--seed") {
+    } else if (name == "seed") {
       if (!need()) return false;
-      char* end = nullptr;
-      const unsigned long long s = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || value[0] == '-' || end != value.c_str() + value.size())
-        return bad("expected a number");
-      out.faults.seed = s;
-    } else if (arg == "--delay-ms") {
+      const auto s = ParseInt<std::uint64_t>(value);
+      if (!s) return bad("expected a number");
+      out.faults.seed = *s;
+    } else if (name == "delay-ms") {
       if (!need()) return false;
       if (!ToLong(value, 0, 60000, n)) return bad("expected milliseconds 0..60000");
       out.delayMs = static_cast<std::uint32_t>(n);
-    } else if (arg == "--turnaround-ms") {
+    } else if (name == "turnaround-ms") {
       if (!need()) return false;
       if (!ToLong(value, 0, 60000, n)) return bad("expected milliseconds 0..60000");
       out.turnaroundMs = static_cast<std::uint32_t>(n);
-    } else if (arg == "--disconnect-after") {
+    } else if (name == "disconnect-after") {
       if (!need()) return false;
       if (!ToLong(value, 1, 1000000000, n)) return bad("expected a number of replies >= 1");
       out.disconnectAfter = n;
-    } else if (arg == "--baud") {
+    } else if (name == "baud") {
       if (!need()) return false;
       if (!ToLong(value, 1, 921600, n) || !KnownBaud(n))
         return bad("expected a standard rate 1200..921600");
       out.baud = static_cast<int>(n);
-    } else if (arg == "--parity") {
+    } else if (name == "parity") {
       if (!need()) return false;
       if (value != "none" && value != "even" && value != "odd")
         return bad("expected none, even or odd");
       out.parity = value;
-    } else if (arg == "--stop-bits") {
+    } else if (name == "stop-bits") {
       if (!need()) return false;
       if (!ToLong(value, 1, 2, n)) return bad("expected 1 or 2");
       out.stopBits = static_cast<int>(n);
-    } else if (arg == "--link") {
+    } else if (name == "link") {
       if (!need()) return false;
       if (value.empty()) return bad("expected a path");
       out.linkPath = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg + " (see --help)";
+      // "--bogus=3" is named without its value.
+      const std::string shown = arg.rfind("--", 0) == 0 ? arg.substr(0, arg.find('=')) : arg;
+      error = "unknown option " + shown + " (see --help)";
       return false;
     } else {
       if (!out.lineFile.empty()) {

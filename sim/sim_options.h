@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/station_list.h"
+#include "platform/command_line_reader.h"
 #include "sim/fault_injector.h"
 #include "sim/request_handler.h"
 
@@ -31,12 +32,16 @@ struct SimOptions {
 };
 
 // Parses the arguments after the program name. Returns false with a
-// message naming the option on a bad argument.
+// message naming the option on a bad argument; the first bad argument is the
+// one named. An option's value is the next argument whatever it looks like.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
 
 // "3,5,17-20" into station numbers 1..32: the list form vrxctl reads too.
 using vrx::ParseStationList;
 
 std::string SimUsage();
+
+// The options vrx-sim knows.
+const platform::CommandLineReader& SimOptionReader();
 
 }  // namespace vrx::sim

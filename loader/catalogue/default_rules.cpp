@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/parse_int.h"
+
 namespace vrx::catalogue {
 
 namespace {
@@ -15,7 +17,7 @@ bool AllDigits(std::string_view s) {
 
 bool RegisterIs(std::string_view text, int reg) {
   if (!AllDigits(text) || text.size() > 9) return false;
-  return std::stoi(std::string(text)) == reg;
+  return ParseInt<int>(text) == reg;
 }
 
 // "head*tail" against the register's decimal digits.
@@ -53,7 +55,7 @@ bool RuleApplies(const ParaDef& def, int r, std::string_view modelCode, int reg)
   if (head.size() < 2 || head.size() > 3) return false;
   const std::string_view digits = head.substr(0, head.size() - 1);
   if (!AllDigits(digits)) return false;
-  const int position = std::stoi(std::string(digits));
+  const int position = ParseInt<int>(digits).value_or(0);
   if (position < 1 || position > 25) return false;
   const char c = head.back();
   if (static_cast<std::size_t>(position) > modelCode.size() || modelCode[position - 1] != c)

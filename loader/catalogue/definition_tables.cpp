@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/parse_int.h"
 #include "loader/catalogue/csv_fields.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
@@ -64,9 +65,9 @@ void CopyCut(char* dst, std::size_t capacity, std::string_view src) {
 }
 
 // atoi: leading blanks, a sign and digits; anything else ends the number.
-long AtoI(std::string_view s) {
-  std::string tmp(s.substr(0, 32));
-  return std::strtol(tmp.c_str(), nullptr, 10);
+// Beyond int it stops at int's limit.
+std::int32_t AtoI(std::string_view s) {
+  return LeadingIntOrZero<std::int32_t>(s);
 }
 
 double AtoF(std::string_view s) {
@@ -74,14 +75,14 @@ double AtoF(std::string_view s) {
   return std::strtod(tmp.c_str(), nullptr);
 }
 
+// strtoul in base 16 into a 32-bit word: an optional "0x", a '-' negates.
 std::uint32_t HexU(std::string_view s) {
-  std::string tmp(s.substr(0, 32));
-  return static_cast<std::uint32_t>(std::strtoul(tmp.c_str(), nullptr, 16));
+  return LeadingIntOrZero<std::uint32_t>(s, 16);
 }
 
 // A register number of a row: outside a 16-bit word it names no register.
 std::uint16_t RegisterOf(std::string_view s) {
-  long v = AtoI(s);
+  const std::int32_t v = AtoI(s);
   return v >= 0 && v <= 0xFFFF ? static_cast<std::uint16_t>(v) : 0;
 }
 
@@ -101,17 +102,14 @@ bool ParseExcluded(std::string_view line, bool hex, std::int32_t& value) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
     line.remove_suffix(1);
-  if (line.empty()) return false;
-  std::string tmp(line.substr(0, 32));
-  char* end = nullptr;
   if (hex) {
-    unsigned long v = std::strtoul(tmp.c_str(), &end, 16);
-    if (end == tmp.c_str()) return false;
-    value = static_cast<std::int32_t>(v & 0xFFFFFFFFUL);
+    const auto v = ReadLeadingInt<std::uint32_t>(line, 16);
+    if (!v) return false;
+    value = static_cast<std::int32_t>(*v);
   } else {
-    long v = std::strtol(tmp.c_str(), &end, 10);
-    if (end == tmp.c_str()) return false;
-    value = static_cast<std::int32_t>(v);
+    const auto v = ReadLeadingInt<std::int32_t>(line);
+    if (!v) return false;
+    value = *v;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "loader/catalogue/text_ids.h"
+#include "common/parse_int.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/user_port.h"
 
@@ -79,18 +80,8 @@ std::int64_t ToInt(double x) {
   return static_cast<std::int64_t>(std::clamp(x, -limit, limit));
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view SkipBlanks(std::string_view t) {
   std::size_t i = 0;
@@ -107,23 +98,7 @@ std::string_view Trim(std::string_view t) {
 // An integer the way atoi/strtoul read one: blanks, sign, digits (for base
 // 16 after an optional "0x"); saturating; 0 without digits.
 std::int64_t ReadInteger(std::string_view t, int base) {
-  t = SkipBlanks(t);
-  bool negative = false;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    negative = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  if (base == 16 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') &&
-      HexDigit(t[2]) >= 0)
-    t.remove_prefix(2);
-  std::int64_t v = 0;
-  for (char c : t) {
-    const int d = base == 16 ? HexDigit(c) : (IsDigit(c) ? c - '0' : -1);
-    if (d < 0) break;
-    // Saturate before the multiplication could overflow.
-    v = v > (kSaturation - d) / base ? kSaturation : v * base + d;
-  }
-  return negative ? -v : v;
+  return std::clamp(LeadingIntOrZero<std::int64_t>(t, base), -kSaturation, kSaturation);
 }
 
 // A decimal number read like atof (blanks, sign, digits, point, digits,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 namespace vrx::sim {
 namespace {
 
@@ -127,6 +130,59 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--verbose",
                            "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+// Scripts start the simulator with these spellings; the first wrong argument
+// is the one named, and --help does not stop the reading.
+TEST(SimOptions, SpellingsAndTheFirstWrongArgument) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+  } rows[] = {
+      {{"--garbage", "x", "--bogus"}, "--garbage x: expected 0..255 bytes"},
+      {{"--bogus", "--garbage", "x"}, "unknown option --bogus (see --help)"},
+      {{"--help", "--bogus=3"}, "unknown option --bogus (see --help)"},
+      {{"-hv"}, "unknown option -hv (see --help)"},
+      {{"-v=1"}, "unknown option -v=1 (see --help)"},
+      {{"--h"}, "unknown option --h (see --help)"},
+      {{"--", "line.txt"}, "unknown option -- (see --help)"},
+      {{"--garbage="}, "--garbage : expected 0..255 bytes"},
+      {{"--link="}, "--link : expected a path"},
+      {{"--language", "--gateway"}, "--language --gateway: expected a language folder 1..5"},
+      {{"--silent", "-3"}, "--silent -3: \"-3\" is not a station 1..32 or a range such as 17-20"},
+      {{"-h", "-v", "--verbose=no", "--gateway=1", "--help=x", "--tables="}, ""},
+  };
+  for (const auto& r : rows) {
+    SimOptions o;
+    std::string error;
+    std::string typed;
+    for (const std::string& a : r.args) typed += "'" + a + "' ";
+    EXPECT_EQ(ParseSimOptions(r.args, o, error), std::string(r.error).empty()) << typed;
+    EXPECT_EQ(error, r.error) << typed;
+  }
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseSimOptions({"--gateway=1", "-v", "--link", "-", "-", "--tables="}, o, error))
+      << error;
+  EXPECT_TRUE(o.gateway && o.verbose);
+  EXPECT_EQ(o.linkPath, "-");
+  EXPECT_EQ(o.lineFile, "-");
+  EXPECT_EQ(o.tablesDir, "");
+}
+
+// The help names every option the simulator knows and no other.
+TEST(SimOptions, HelpAndOptionsAgree) {
+  const std::string usage = SimUsage();
+  std::set<std::string> declared;
+  for (const platform::OptionDefinition& o : SimOptionReader().Options())
+    for (const std::string& n : o.names)
+      if (n.size() > 1) declared.insert("--" + n);
+  std::set<std::string> documented;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+       it != std::sregex_iterator(); ++it)
+    documented.insert(it->str());
+  EXPECT_EQ(documented, declared);
 }
 
 }  // namespace

@@ -19,57 +19,6 @@
 
 namespace vrx::shell::ui {
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CommandLine cl;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const std::string& name, std::string& out) {
-      if (a == name) {
-        if (i + 1 >= args.size()) {
-          cl.error = name + " needs a value";
-          return true;
-        }
-        out = args[++i];
-        return true;
-      }
-      if (a.rfind(name + "=", 0) == 0) {
-        out = a.substr(name.size() + 1);
-        return true;
-      }
-      return false;
-    };
-    if (a == "--help" || a == "-h")
-      cl.help = true;
-    else if (a == "--version")
-      cl.version = true;
-    else if (value("--workdir", cl.workdir) || value("--port", cl.port))
-      ;
-    else if (!a.empty() && a[0] == '-' && a.rfind("-platform", 0) != 0 && a.rfind("-style", 0) != 0)
-      cl.error = "unknown option " + a;
-    if (!cl.error.empty()) break;
-    if ((a == "--workdir" && cl.workdir.empty()) || (a == "--port" && cl.port.empty()))
-      cl.error = a + " needs a value";
-  }
-  return cl;
-}
-
-std::string UsageText() {
-  return "Usage: vrx-loader [--workdir DIR] [--port DEVICE]\n"
-         "       vrx-loader --version | --help\n"
-         "\n"
-         "Parameter loader of the VRX module line: keeps an image of every register\n"
-         "of up to 32 modules, reads and writes it over RS-485, saves and loads\n"
-         "parameter files, and logs trends.\n"
-         "\n"
-         "  --workdir DIR   working folder holding file/ (tables) and DATA/ (logs);\n"
-         "                  default: the current folder when it has file/, else\n"
-         "                  $XDG_DATA_HOME/vrx-loader (seeded from the installed tables)\n"
-         "  --port DEVICE   serial device for this run (e.g. /dev/ttyUSB0), instead of\n"
-         "                  the device the COM number of the settings maps to\n"
-         "  --version       print the version and exit\n"
-         "  --help          print this text and exit\n";
-}
-
 namespace {
 
 // Messages before the text table is read have no table to come from.

@@ -4,18 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/shell/ui/command_line.h"
+
 namespace vrx::shell::ui {
-
-struct CommandLine {
-  bool help = false;
-  bool version = false;
-  std::string workdir;
-  std::string port;
-  std::string error;  // not empty: the command line is wrong
-};
-
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
-std::string UsageText();
 
 class CKalvoLDApp {
  public:

@@ -516,6 +516,7 @@ TEST_F(ValueRules, ParseValueOfEveryType) {
       {"00ff", 0, 4, 0, 255},
       {"0x1A", 0, 4, 0, 26},
       {"FFFF", 0, 4, 0, 65535},
+      {"FFFFFFFFFFFFFFFFF", 0, 4, 0, 1'000'000'000'000'000'000},  // saturates, never wraps negative
       {"12:34", 0, 5, 0, 1234},
       {"9:05", 0, 5, 0, 905},
       {"9:5", 0, 5, 0, 905},  // nine past five minutes, not 00:95

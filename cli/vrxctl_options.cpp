@@ -1,0 +1,198 @@
+#include "cli/vrxctl_options.h"
+
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "common/parse_int.h"
+#include "loader/catalogue/language_list.h"
+
+namespace vrx::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vrxctl [options] COMMAND [arguments]\n"
+    "\n"
+    "Commands:\n"
+    "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
+    "                                  prints one line per register: REGISTER VALUE\n"
+    "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
+    "  list FILE --kind K [--comment TEXT] [--spreadsheet]\n"
+    "                                  load the parameter file FILE (32 station records)\n"
+    "                                  and print the parameter list of module kind K\n"
+    "                                  (1 control, 2 event, 3 analog, 4 analog input,\n"
+    "                                  5 analog output; the Com classifications ignore K)\n"
+    "                                  as CSV in the language's code page; --comment sets\n"
+    "                                  its first line (default \"user comment\"),\n"
+    "                                  --spreadsheet writes hex words and bit patterns\n"
+    "                                  with a leading ' as for a spreadsheet. list does\n"
+    "                                  not use the line.\n"
+    "  upload --stations LIST --out FILE.dat\n"
+    "                                  read the model codes of the listed stations from\n"
+    "                                  the modules, upload them and save a parameter file\n"
+    "  download FILE.dat --stations LIST\n"
+    "                                  download the listed stations of a parameter file\n"
+    "                                  after the model check against the modules\n"
+    "  diff OLD.dat NEW.dat [--stations LIST]\n"
+    "  diff FILE.dat [--stations LIST]\n"
+    "                                  the parameters that differ between two parameter\n"
+    "                                  files, or between the modules (old) and the file\n"
+    "                                  (new): what a download of the file would change.\n"
+    "                                  One line per parameter and channel, values as the\n"
+    "                                  sheet shows them:\n"
+    "                                    ST= 1 CH=2 ID Name: OLD -> NEW [unit]\n"
+    "                                  then holding registers no parameter shows, by number.\n"
+    "                                  The modules are read after the model check against\n"
+    "                                  the file. Exit status 0 equal, 1 they differ, 3 not\n"
+    "                                  everything could be compared (said on stderr).\n"
+    "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
+    "\n"
+    "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
+    "VALUE is a decimal number -32768..65535 or hexadecimal with 0x.\n"
+    "\n"
+    "Options (before or after the command):\n"
+    "  --port DEVICE        serial device (/dev/ttyUSB0, a pty) or comN for the device\n"
+    "                       COM number N maps to; default: the settings' COM number\n"
+    "  --baud BPS           2400 4800 9600 19200 38400 57600 115200 230400 460800 921600\n"
+    "  --parity P           none, odd or even\n"
+    "  --data-bits N        7 or 8\n"
+    "  --stop-bits N        1, 1.5 or 2\n"
+    "  --gateway            wrap every request in the gateway frame (special command mode)\n"
+    "  --classification C   0 controller system, 1 Com, 2 ProfCom, 3 EthCom (station 1\n"
+    "                       then answers as address 128)\n"
+    "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log)\n"
+    "  --language N         read the tables of folder languageN (1..5)\n"
+    "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
+    "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
+    "                       else No)\n"
+    "  --help               this text\n"
+    "\n"
+    "Line settings not given come from the loader's settings. vrxctl takes the same\n"
+    "line lock as the loader, so it can run beside one.\n"
+    "Exit status: 0 success, 1 the line, the module or the file failed, 2 wrong\n"
+    "command line.\n";
+
+// Where each option that takes a text goes.
+const std::map<std::string, std::string Options::*> kTextOptions = {
+    {"port", &Options::port},
+    {"baud", &Options::baud},
+    {"parity", &Options::parity},
+    {"data-bits", &Options::dataBits},
+    {"stop-bits", &Options::stopBits},
+    {"workdir", &Options::workdir},
+    {"comment", &Options::comment},
+    {"stations", &Options::stations},
+    {"out", &Options::out},
+};
+
+// A number option: the message names the range for a bad value and for none.
+struct NumberOption {
+  long min, max;
+  const char* error;
+  std::optional<int> Options::*field;
+  int offset;  // --language N keeps N - 1
+};
+const std::map<std::string, NumberOption> kNumberOptions = {
+    {"kind", {1, 5, "--kind takes 1..5", &Options::kind, 0}},
+    {"classification", {0, 3, "--classification takes 0..3", &Options::classification, 0}},
+    {"language", {1, catalogue::kLanguageCount, "--language takes 1..5", &Options::language, 1}},
+};
+
+}  // namespace
+
+const platform::CommandLineReader& OptionReader() {
+  static const platform::CommandLineReader reader({
+      {{"help", "h"}, false},
+      {{"port"}, true},
+      {{"baud"}, true},
+      {{"parity"}, true},
+      {{"data-bits"}, true},
+      {{"stop-bits"}, true},
+      {{"workdir"}, true},
+      {{"comment"}, true},
+      {{"stations"}, true},
+      {{"out"}, true},
+      {{"kind"}, true},
+      {{"spreadsheet"}, false},
+      {{"classification"}, true},
+      {{"language"}, true},
+      {{"gateway"}, false},
+      {{"debug"}, false},
+      {{"yes"}, false},
+      {{"no"}, false},
+  });
+  return reader;
+}
+
+const char* UsageText() {
+  return kUsage;
+}
+
+// Blanks and a '+' before a decimal number are taken, as strtol took them.
+std::optional<long> Number(const std::string& s, long min, long max) {
+  std::optional<long> v;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    v = ParseIntOrHex<long>(s);
+  } else {
+    std::string_view t = s;
+    while (!t.empty() && (t[0] == ' ' || (t[0] >= '\t' && t[0] <= '\r'))) t.remove_prefix(1);
+    if (t.size() > 1 && t[0] == '+' && t[1] >= '0' && t[1] <= '9') t.remove_prefix(1);
+    v = ParseInt<long>(t);
+  }
+  if (!v || *v < min || *v > max) return std::nullopt;
+  return v;
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  Options& o = parsed.options;
+  std::string& error = parsed.error;
+  for (const platform::CommandLineItem& item : OptionReader().Read(args)) {
+    const std::string& name = item.option;
+    if (name.empty()) {
+      // A negative VALUE is a word; anything else with a '-' in front that
+      // names no option is refused, "--gateway=1" included.
+      if (item.text.size() > 1 && item.text[0] == '-' && !Number(item.text, -32768, 65535))
+        error = "unknown option " + item.text;
+      else
+        o.words.push_back(item.text);
+    } else if (name == "help") {
+      parsed.help = true;
+      return parsed;
+    } else if (const auto number = kNumberOptions.find(name); number != kNumberOptions.end()) {
+      const NumberOption& n = number->second;
+      const auto v = item.hasValue ? Number(item.value, n.min, n.max) : std::nullopt;
+      if (!v)
+        error = n.error;
+      else
+        o.*n.field = static_cast<int>(*v) - n.offset;
+    } else if (const auto text = kTextOptions.find(name); text != kTextOptions.end()) {
+      // "--port=" names nothing; "--port ''" is taken and leaves the setting.
+      if (!item.hasValue || (item.inlineValue && item.value.empty()))
+        error = item.text + " needs a value";
+      else
+        o.*text->second = item.value;
+    } else if (name == "spreadsheet") {
+      o.spreadsheet = true;
+    } else if (name == "gateway") {
+      o.gateway = true;
+    } else if (name == "debug") {
+      o.debug = true;
+    } else if (name == "yes") {
+      o.policy = ConsoleUserPort::Policy::Yes;
+    } else if (name == "no") {
+      o.policy = ConsoleUserPort::Policy::No;
+    }
+    if (!error.empty()) return parsed;
+  }
+  static const std::set<std::string> kCommands = {"read",   "write",    "list",
+                                                  "upload", "download", "diff"};
+  if (o.words.empty())
+    error = "no command given";
+  else if (!kCommands.count(o.words[0]))
+    error = "unknown command " + o.words[0];
+  return parsed;
+}
+
+}  // namespace vrx::cli

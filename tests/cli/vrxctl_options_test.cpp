@@ -1,0 +1,122 @@
+// vrxctl's command line without running it: which argument is named when
+// one is wrong, and what each spelling gives.
+#include "cli/vrxctl_options.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vrx::cli {
+namespace {
+
+TEST(VrxctlOptions, TheFirstWrongArgumentIsNamed) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+    bool help;
+  } cases[] = {
+      // --help is obeyed where it stands: a mistake before it is reported,
+      // anything after it is not read.
+      {{"--bogus", "--help"}, "unknown option --bogus", false},
+      {{"--help", "--bogus"}, "", true},
+      {{"read", "--kind", "9", "-h", "--bogus"}, "--kind takes 1..5", false},
+      {{"--kind", "9", "--bogus"}, "--kind takes 1..5", false},
+      {{"--bogus", "--kind", "9"}, "unknown option --bogus", false},
+      // Spellings that name no option.
+      {{"--gateway=1", "read"}, "unknown option --gateway=1", false},
+      {{"--help=1"}, "unknown option --help=1", false},
+      {{"-port", "x", "read"}, "unknown option -port", false},
+      {{"-hv"}, "unknown option -hv", false},
+      {{"--h"}, "unknown option --h", false},
+      {{"--", "read"}, "unknown option --", false},
+      {{"read", "1", "-70000"}, "unknown option -70000", false},
+      // A value is missing: the number options name their range.
+      {{"read", "--port="}, "--port needs a value", false},
+      {{"read", "--stations"}, "--stations needs a value", false},
+      {{"read", "--kind="}, "--kind takes 1..5", false},
+      {{"read", "--language"}, "--language takes 1..5", false},
+      {{"read", "--classification", ""}, "--classification takes 0..3", false},
+      // The command comes after the options are read.
+      {{}, "no command given", false},
+      {{"--yes"}, "no command given", false},
+      {{"-", "read"}, "unknown command -", false},
+      {{"-5"}, "unknown command -5", false},
+  };
+  for (const auto& c : cases) {
+    std::string typed;
+    for (const std::string& a : c.args) typed += "'" + a + "' ";
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.error, c.error) << typed;
+    EXPECT_EQ(parsed.help, c.help) << typed;
+  }
+}
+
+TEST(VrxctlOptions, WhatEachSpellingGives) {
+  // Options before, between and after the words; a value is the next
+  // argument whatever it looks like; a negative VALUE is a word.
+  ParsedCommandLine p =
+      ParseCommandLine({"--port", "/dev/ttyUSB0", "write", "--baud=19200", "1", "41001", "-5",
+                        "--comment", "--no", "0x10", "--parity", "-x", "--yes"});
+  ASSERT_EQ(p.error, "");
+  const Options& o = p.options;
+  EXPECT_EQ(o.words, (std::vector<std::string>{"write", "1", "41001", "-5", "0x10"}));
+  EXPECT_EQ(o.port, "/dev/ttyUSB0");
+  EXPECT_EQ(o.baud, "19200");
+  EXPECT_EQ(o.comment, "--no");
+  EXPECT_EQ(o.parity, "-x");
+  EXPECT_EQ(o.policy, ConsoleUserPort::Policy::Yes);
+
+  // "--name VALUE" may be empty (the setting stays), "--name=" may not.
+  p = ParseCommandLine({"list", "f.dat", "--comment", "", "--port", "", "--kind=2", "--language",
+                        "5", "--classification=0x3", "--spreadsheet", "--gateway", "--debug",
+                        "--no"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.comment, "");
+  EXPECT_EQ(p.options.port, "");
+  EXPECT_EQ(p.options.kind, 2);
+  EXPECT_EQ(p.options.language, 4);  // the folder's index
+  EXPECT_EQ(p.options.classification, 3);
+  EXPECT_TRUE(p.options.spreadsheet && p.options.gateway && p.options.debug);
+  EXPECT_EQ(p.options.policy, ConsoleUserPort::Policy::No);
+
+  // The last of a repeated option counts; the list keeps its default comment.
+  p = ParseCommandLine({"read", "--port=a", "--port", "b"});
+  EXPECT_EQ(p.options.port, "b");
+  EXPECT_EQ(p.options.comment, "user comment");
+}
+
+TEST(VrxctlOptions, NumbersAsTyped) {
+  const struct {
+    const char* text;
+    std::optional<long> value;
+  } cases[] = {
+      {"17", 17},     {"0x11", 17},     {"0X1f", 31},       {" 17", 17},  // strtol took blanks and
+                                                                          // '+'
+      {"+17", 17},    {"-17", -17},     {"17 ", {}},        {"1x", {}},    {"0x", {}},
+      {"0x-1", {}},   {"+-1", {}},      {"", {}},           {"-0x10", {}}, {"65536", {}},
+      {"-32769", {}}, {"65535", 65535}, {"-32768", -32768},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Number(c.text, -32768, 65535), c.value) << '"' << c.text << '"';
+}
+
+// The help names every option vrxctl knows and no other.
+TEST(VrxctlOptions, HelpAndOptionsAgree) {
+  const std::string help = UsageText();
+  std::set<std::string> declared;
+  for (const platform::OptionDefinition& o : OptionReader().Options())
+    for (const std::string& n : o.names)
+      if (n.size() > 1) declared.insert("--" + n);
+  std::set<std::string> documented;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+       it != std::sregex_iterator(); ++it)
+    documented.insert(it->str());
+  EXPECT_EQ(documented, declared);
+}
+
+}  // namespace
+}  // namespace vrx::cli
