@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto catalogue = std::make_unique<cat::Catalogue>();
   catalogue->SetLanguageDir(dir);
-  const int result = catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts());
+  const int result =
+      catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts());
   VRX_FUZZ_CHECK(result == cat::kTableOk || result == cat::kTableCannotOpen ||
                  result == cat::kTableNotFound || result == cat::kTableBadRow);
   VRX_FUZZ_CHECK(catalogue->classification == cat::ClassificationOf(classification));
@@ -122,9 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto fresh = std::make_unique<cat::Catalogue>();
   fresh->SetLanguageDir(dir);
-  VRX_FUZZ_CHECK(fresh->LoadForClassification(cat::ClassificationOf(classification), Texts()) == result);
+  VRX_FUZZ_CHECK(fresh->LoadForClassification(cat::ClassificationOf(classification), Texts()) ==
+                 result);
   VRX_FUZZ_CHECK(SameLoad(*catalogue, *fresh));
-  VRX_FUZZ_CHECK(catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts()) == result);
+  VRX_FUZZ_CHECK(catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts()) ==
+                 result);
   VRX_FUZZ_CHECK(SameLoad(*catalogue, *fresh));
 
   // Every row of the definition file, with its excluded values. The input

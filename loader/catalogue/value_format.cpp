@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
-#include "loader/catalogue/text_ids.h"
 #include "common/parse_int.h"
+#include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/user_port.h"
 
@@ -80,8 +80,12 @@ std::int64_t ToInt(double x) {
   return static_cast<std::int64_t>(std::clamp(x, -limit, limit));
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string_view SkipBlanks(std::string_view t) {
   std::size_t i = 0;
