@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Set-up, build and run of VRX loader on Debian 12.
 #   ./vrx.sh run    install what is missing, build, start vrx-loader
-#   ./vrx.sh test   install what is missing, build, run the whole test suite
+#   ./vrx.sh test   install what is missing, build, run the whole test suite;
+#                   then again built with AddressSanitizer and UBSan (in
+#                   build-asan beside the build folder)
 # Installing needs root (or sudo); building and running do not.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD=${VRX_BUILD_DIR:-$ROOT/build}
+ASAN_BUILD=${VRX_ASAN_BUILD_DIR:-$BUILD-asan}
 
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev libx11-dev
@@ -29,19 +32,28 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build FOLDER [cmake options...]
 build() {
+  local dir=$1
+  shift
   # Warnings are errors in CI; elsewhere the build folder keeps its choice,
   # so switching between the two commands never rebuilds everything.
-  local flags=()
+  local flags=("$@")
   [ "${CI:-}" = "true" ] && flags+=(-DVRX_WERROR=ON)
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja "${flags[@]}" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  # (Called in && lists, where set -e does not act: each step checks.)
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${flags[@]}" >/dev/null || return 1
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# run_tests FOLDER
+run_tests() {
+  (cd "$1" && ctest -j "$(nproc)" --output-on-failure --timeout 300)
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build
+    build "$BUILD"
     shift
     # The loader talks to a simulated line of modules (the demo plant of
     # share/vrx-loader/sim/demo-line.txt) on a pseudo-terminal.
@@ -62,9 +74,18 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build
-    cd "$BUILD"
-    exec ctest -j "$(nproc)" --output-on-failure --timeout 300
+    # Both steps run, so one report shows every failure.
+    failed=()
+    build "$BUILD" && run_tests "$BUILD" || failed+=("tests")
+    # The same tests with memory errors, leaks and undefined behaviour made
+    # fatal. Its own folder, so neither build undoes the other.
+    build "$ASAN_BUILD" -DVRX_SANITIZE=ON && run_tests "$ASAN_BUILD" ||
+      failed+=("tests under AddressSanitizer and UBSan")
+    if [ ${#failed[@]} -ne 0 ]; then
+      printf 'FAILED: %s\n' "${failed[@]}" >&2
+      exit 1
+    fi
+    echo "All tests passed."
     ;;
   *)
     echo "usage: $0 run [vrx-loader options] | test" >&2
