@@ -1,6 +1,7 @@
 // Start-up loading of the catalogue and single lookups over the delivered
 // tables (English folder).
 #include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <memory>
 

@@ -5,13 +5,14 @@
 //      the time of a read against the wire floor (bytes x 10 bits / 19200 +
 //      the 3.5-character end-of-request silence + the turnaround).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/sim_process.h"
@@ -33,7 +34,8 @@ constexpr int kFirstRegister = 40301;
 
 std::unique_ptr<vrx::shell::LoaderContext> Context(const std::string& port) {
   auto ctx = std::make_unique<vrx::shell::LoaderContext>();
-  ctx->paths.runtimeDir = std::filesystem::temp_directory_path() / ("vrx-bench-" + std::to_string(getpid()));
+  ctx->paths.runtimeDir =
+      std::filesystem::temp_directory_path() / ("vrx-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(ctx->paths.runtimeDir);
   std::filesystem::permissions(ctx->paths.runtimeDir, std::filesystem::perms::owner_all);
   ctx->paths.workDir = ctx->paths.runtimeDir;
@@ -66,7 +68,9 @@ void ReadLoop(benchmark::State& state, const std::vector<std::string>& simArgs) 
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LinkRead16(benchmark::State& state) { ReadLoop(state, {}); }
+void BM_LinkRead16(benchmark::State& state) {
+  ReadLoop(state, {});
+}
 BENCHMARK(BM_LinkRead16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 8 request bytes and 5 + 32 reply bytes, 10 bits each, the 3.5-character

@@ -12,7 +12,9 @@
 
 namespace vrx::bench {
 
-inline std::filesystem::path BinDir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+inline std::filesystem::path BinDir() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
 class Sim {
  public:

@@ -1,6 +1,7 @@
 // Start-up cost of the text table: reading and parsing a delivered table.
 //   cmake -B build -DVRX_BUILD_BENCH=ON && cmake --build build && build/bin/vrx_bench
 #include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>

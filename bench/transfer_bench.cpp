@@ -508,7 +508,9 @@ void TransferFullLine(benchmark::State& state, int mode) {
   }
 }
 
-void BM_TransferUploadFullLine(benchmark::State& state) { TransferFullLine(state, vrx::transfer::kModeUpload); }
+void BM_TransferUploadFullLine(benchmark::State& state) {
+  TransferFullLine(state, vrx::transfer::kModeUpload);
+}
 BENCHMARK(BM_TransferUploadFullLine)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TransferDownloadFullLine(benchmark::State& state) {

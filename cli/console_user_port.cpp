@@ -1,7 +1,8 @@
 #include "cli/console_user_port.h"
 
-#include <iostream>
 #include <unistd.h>
+
+#include <iostream>
 
 #include "common/codepage.h"
 
@@ -42,8 +43,8 @@ platform::Answer ConsoleUserPort::Message(const std::string& text, platform::But
   std::cerr << (ok ? "OK? [o/c] " : "Yes or no? [y/n] ") << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
-  const bool yes = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'o' ||
-                                       answer[0] == 'O');
+  const bool yes = !answer.empty() &&
+                   (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'o' || answer[0] == 'O');
   if (ok) return yes ? platform::Answer::Ok : platform::Answer::Cancel;
   return yes ? platform::Answer::Yes : platform::Answer::No;
 }

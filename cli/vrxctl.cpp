@@ -1,10 +1,12 @@
 // vrxctl: the loader's core from the command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -13,8 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cli/console_user_port.h"
 #include "common/codepage.h"
@@ -119,10 +119,10 @@ struct Options {
   std::string port, baud, parity, dataBits, stopBits, workdir;
   bool gateway = false, debug = false;
   std::optional<int> classification, language;
-  std::optional<int> kind;                     // list
-  std::string comment = "user comment";        // list
-  bool spreadsheet = false;                    // list
-  std::string stations, out;                   // upload, download
+  std::optional<int> kind;               // list
+  std::string comment = "user comment";  // list
+  bool spreadsheet = false;              // list
+  std::string stations, out;             // upload, download
   vrx::cli::ConsoleUserPort::Policy policy = vrx::cli::ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };
@@ -156,18 +156,24 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         take("--stations", o.stations) || take("--out", o.out)) {
     } else if (take("--kind", kind)) {
       auto k = Number(kind, 1, 5);
-      if (!k) error = "--kind takes 1..5";
-      else o.kind = static_cast<int>(*k);
+      if (!k)
+        error = "--kind takes 1..5";
+      else
+        o.kind = static_cast<int>(*k);
     } else if (a == "--spreadsheet") {
       o.spreadsheet = true;
     } else if (take("--classification", cls)) {
       auto c = Number(cls, 0, 3);
-      if (!c) error = "--classification takes 0..3";
-      else o.classification = static_cast<int>(*c);
+      if (!c)
+        error = "--classification takes 0..3";
+      else
+        o.classification = static_cast<int>(*c);
     } else if (take("--language", lang)) {
       auto n = Number(lang, 1, vrx::catalogue::kLanguageCount);
-      if (!n) error = "--language takes 1..5";
-      else o.language = static_cast<int>(*n) - 1;
+      if (!n)
+        error = "--language takes 1..5";
+      else
+        o.language = static_cast<int>(*n) - 1;
     } else if (a == "--gateway") {
       o.gateway = true;
     } else if (a == "--debug") {
@@ -191,7 +197,7 @@ bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) 
   auto& s = ctx.comSettings;
   if (!o.baud.empty()) {
     static const std::map<std::string, int> kBaud = {
-        {"2400", 0}, {"4800", 1}, {"9600", 2}, {"19200", 3}, {"38400", 4},
+        {"2400", 0},  {"4800", 1},   {"9600", 2},   {"19200", 3},  {"38400", 4},
         {"57600", 5}, {"115200", 6}, {"230400", 7}, {"460800", 8}, {"921600", 9}};
     auto it = kBaud.find(o.baud);
     if (it == kBaud.end()) return error = "--baud: no such rate " + o.baud, false;
@@ -240,7 +246,8 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   auto reg = Number(w[2], 30001, 49999);
   auto count = w.size() == 4 ? Number(w[3], 1, 1000) : std::optional<long>(1);
   if (!station) return Usage("STATION must be 1..32");
-  if (!reg || *reg == 40000) return Usage("REGISTER must be 30001..39999 (input) or 40001..49999 (holding)");
+  if (!reg || *reg == 40000)
+    return Usage("REGISTER must be 30001..39999 (input) or 40001..49999 (holding)");
   const long last = *reg < 40000 ? 39999 : 49999;
   if (!count || *reg + *count - 1 > last)
     return Usage("COUNT must be 1..1000 and stay within the input or the holding registers");
@@ -248,13 +255,15 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   vrx::link::ComHandleGuard lock(ctx);
   for (long done = 0; done < *count;) {
     const long n = std::min<long>(16, *count - done);
-    const int r = vrx::link::LinkRead(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
-                                      std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
-                                      static_cast<int>(*reg + done));
+    const int r = vrx::link::LinkRead(
+        ctx, static_cast<int>(*station), static_cast<int>(2 * n),
+        std::span<std::uint16_t>(values.data() + done, static_cast<std::size_t>(n)),
+        static_cast<int>(*reg + done));
     if (r != 0) return Failed(r, "reading register " + std::to_string(*reg + done));
     done += n;
   }
-  for (long i = 0; i < *count; ++i) std::printf("%ld %u\n", *reg + i, values[static_cast<std::size_t>(i)]);
+  for (long i = 0; i < *count; ++i)
+    std::printf("%ld %u\n", *reg + i, values[static_cast<std::size_t>(i)]);
   return 0;
 }
 
@@ -270,21 +279,25 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
     if (!v) return Usage("VALUE " + w[i] + " is not a 16-bit number");
     values.push_back(static_cast<std::uint16_t>(*v));
   }
-  if (*reg + static_cast<long>(values.size()) - 1 > 49999) return Usage("the values run past register 49999");
+  if (*reg + static_cast<long>(values.size()) - 1 > 49999)
+    return Usage("the values run past register 49999");
   vrx::link::ComHandleGuard lock(ctx);
   for (std::size_t done = 0; done < values.size();) {
     const std::size_t n = std::min<std::size_t>(16, values.size() - done);
     const int r = vrx::link::LinkWrite(ctx, static_cast<int>(*station), static_cast<int>(2 * n),
                                        std::span<const std::uint16_t>(values.data() + done, n),
                                        static_cast<int>(*reg + static_cast<long>(done)));
-    if (r != 0) return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
+    if (r != 0)
+      return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
     done += n;
   }
   return 0;
 }
 
 // The catalogue and the store of a command, loaded for the classification.
-vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) { return vrx::transfer::StoreOf(ctx); }
+vrx::catalogue::StationStore& PrepareStore(LoaderContext& ctx) {
+  return vrx::transfer::StoreOf(ctx);
+}
 
 // Loads a parameter file into the store; false (said on stderr) when it
 // cannot be read or is no parameter set.
@@ -331,14 +344,18 @@ int List(LoaderContext& ctx, const Options& o) {
     return 1;
   }
   // The comment is typed in UTF-8; the list is in the language's code page.
-  const std::string comment = vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
-  const auto list = vrx::output::BuildParameterList(*store, *catalogue, kind, comment, o.spreadsheet);
+  const std::string comment =
+      vrx::FromUtf8(o.comment, vrx::CodePageOfLanguage(ctx.comSettings.language));
+  const auto list =
+      vrx::output::BuildParameterList(*store, *catalogue, kind, comment, o.spreadsheet);
   if (!list.outlineFound) {
     std::string path;
     catalogue->ListFilePath(kind, path);
-    std::cerr << "vrxctl: the outline list " << path << " cannot be read; only the header is listed\n";
+    std::cerr << "vrxctl: the outline list " << path
+              << " cannot be read; only the header is listed\n";
   }
-  if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() || std::fflush(stdout) != 0) {
+  if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() ||
+      std::fflush(stdout) != 0) {
     std::cerr << "vrxctl: cannot write the list: " << std::strerror(errno) << "\n";
     return 1;
   }
@@ -360,14 +377,17 @@ bool ParseStations(const std::string& text, std::array<int, 33>& flags, std::str
 // The exit status of a transfer: 0 only when it ran without an error and
 // every station asked for took part to the end (the model check and the
 // identity refresh leave out the stations they refuse).
-int TransferResult(LoaderContext& ctx, int result, const char* what, const std::array<int, 33>& wanted) {
+int TransferResult(LoaderContext& ctx, int result, const char* what,
+                   const std::array<int, 33>& wanted) {
   std::string left;
   for (int s = 1; s <= 32; ++s)
-    if (wanted[static_cast<std::size_t>(s)] && ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
+    if (wanted[static_cast<std::size_t>(s)] &&
+        ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] == 0)
       left += (left.empty() ? "" : ",") + std::to_string(s);
   const int error = ctx.link.transferError.lastError.load();
   if (result == 0 && error == 0 && left.empty()) return 0;
-  if (!left.empty()) std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
+  if (!left.empty())
+    std::cerr << "vrxctl: left out of the " << what << ": station(s) " << left << "\n";
   // A station left out explains a result of its own (1 after a failed
   // identity refresh); a link error is named.
   if (error != 0 || (result != 0 && left.empty())) {
@@ -388,7 +408,8 @@ int Upload(LoaderContext& ctx, const Options& o) {
   // Found out before the line is used, not after the whole upload.
   const std::filesystem::path outFolder = std::filesystem::absolute(o.out).parent_path();
   if (access(outFolder.c_str(), W_OK | X_OK) != 0) {
-    std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(errno) << "\n";
+    std::cerr << "vrxctl: cannot write into " << outFolder.string() << ": " << std::strerror(errno)
+              << "\n";
     return 1;
   }
   auto& store = PrepareStore(ctx);
@@ -418,7 +439,8 @@ int Upload(LoaderContext& ctx, const Options& o) {
   }
   std::array<int, 33> answering{};
   for (int s = 1; s <= 32; ++s)
-    answering[static_cast<std::size_t>(s)] = ctx.link.transferSelection[static_cast<std::size_t>(s - 1)].load();
+    answering[static_cast<std::size_t>(s)] =
+        ctx.link.transferSelection[static_cast<std::size_t>(s - 1)].load();
   const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
   if (rc != 0) return rc;
   const auto saved = vrx::transfer::WriteParameterFile(store, o.out);
@@ -439,7 +461,8 @@ int Download(LoaderContext& ctx, const Options& o) {
   if (!LoadSet(store, o.words[1])) return 1;
   for (int s = 1; s <= 32; ++s) {
     if (!wanted[static_cast<std::size_t>(s)]) continue;
-    if (!store.stationExists[s]) return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
+    if (!store.stationExists[s])
+      return Usage("station " + std::to_string(s) + " is not defined in " + o.words[1]);
     ctx.link.transferSelection[static_cast<std::size_t>(s - 1)] = 1;
   }
   vrx::transfer::TransferEngine engine(ctx);
@@ -451,9 +474,11 @@ int Download(LoaderContext& ctx, const Options& o) {
 constexpr int kNotCompared = 3;
 
 // Prints the differences, the parameter names in UTF-8; 0 equal, 1 differ.
-int PrintDifferences(const LoaderContext& ctx, const std::vector<vrx::output::ParameterDifference>& diffs) {
+int PrintDifferences(const LoaderContext& ctx,
+                     const std::vector<vrx::output::ParameterDifference>& diffs) {
   const std::string codePage = vrx::CodePageOfLanguage(ctx.comSettings.language);
-  for (const auto& d : diffs) std::printf("%s\n", vrx::ToUtf8(vrx::output::DifferenceLine(d), codePage).c_str());
+  for (const auto& d : diffs)
+    std::printf("%s\n", vrx::ToUtf8(vrx::output::DifferenceLine(d), codePage).c_str());
   if (std::fflush(stdout) != 0) {
     std::cerr << "vrxctl: cannot write the differences: " << std::strerror(errno) << "\n";
     return kNotCompared;
@@ -467,7 +492,8 @@ bool DiffStations(const Options& o, std::array<bool, 33>& flags, std::string& er
   if (o.stations.empty()) return true;
   std::array<int, 33> wanted{};
   if (!ParseStations(o.stations, wanted, error)) return false;
-  for (int s = 1; s <= 32; ++s) flags[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
+  for (int s = 1; s <= 32; ++s)
+    flags[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
   return true;
 }
 
@@ -479,7 +505,8 @@ int DiffFiles(LoaderContext& ctx, const Options& o) {
   auto& newSet = PrepareStore(ctx);
   const auto oldSet = OtherStore(ctx);
   if (!LoadSet(*oldSet, o.words[1]) || !LoadSet(newSet, o.words[2])) return kNotCompared;
-  return PrintDifferences(ctx, vrx::output::DiffParameterSets(*oldSet, newSet, *ctx.catalogue, &only));
+  return PrintDifferences(ctx,
+                          vrx::output::DiffParameterSets(*oldSet, newSet, *ctx.catalogue, &only));
 }
 
 // diff FILE.dat: the modules (old) against the file (new).
@@ -498,7 +525,8 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     if (modules.stationExists[s] == 0) {
       // Asked for by name but not in the file: said, not passed over.
       if (!o.stations.empty()) {
-        std::cerr << "vrxctl: station " << s << " is not defined in " << o.words[1] << "; it is not compared\n";
+        std::cerr << "vrxctl: station " << s << " is not defined in " << o.words[1]
+                  << "; it is not compared\n";
         complete = false;
       }
       continue;
@@ -532,7 +560,8 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
     std::copy(std::begin(from.versionCode), std::end(from.versionCode), std::begin(to.versionCode));
     to.versionValid = from.versionValid;
   }
-  const int rc = PrintDifferences(ctx, vrx::output::DiffParameterSets(modules, *fileSet, *ctx.catalogue, &compare));
+  const int rc = PrintDifferences(
+      ctx, vrx::output::DiffParameterSets(modules, *fileSet, *ctx.catalogue, &compare));
   return complete ? rc : kNotCompared;
 }
 
@@ -548,7 +577,8 @@ int main(int argc, char** argv) {
   }
   if (p < 0) return Usage(error);
   if (o.words.empty()) return Usage("no command given");
-  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download", "diff"};
+  static const std::set<std::string> kCommands = {"read",   "write",    "list",
+                                                  "upload", "download", "diff"};
   if (!kCommands.count(o.words[0])) return Usage("unknown command " + o.words[0]);
 
   auto ctx = std::make_unique<LoaderContext>();
@@ -563,7 +593,8 @@ int main(int argc, char** argv) {
   ctx->paths.binDir = vrx::platform::ExecutableDir();
   ctx->paths.shareDir = vrx::shell::InstalledShareDir(ctx->paths.binDir);
   std::error_code ec;
-  ctx->paths.workDir = vrx::shell::ChooseWorkingFolder(o.workdir, std::filesystem::current_path(ec).string());
+  ctx->paths.workDir =
+      vrx::shell::ChooseWorkingFolder(o.workdir, std::filesystem::current_path(ec).string());
   auto wf = vrx::shell::PrepareWorkingFolder(ctx->paths.workDir, ctx->paths.shareDir);
   if (wf.error) {
     std::cerr << "vrxctl: " << wf.message << "\n";
@@ -587,7 +618,8 @@ int main(int argc, char** argv) {
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
-  if (o.words[0] == "diff" && o.words.size() != 2) return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
+  if (o.words[0] == "diff" && o.words.size() != 2)
+    return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");
   ctx->onlineFlag = 1;  // every command talks to the modules
   if (int e = vrx::link::OpenComHandle(*ctx)) {
     std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";

@@ -1,7 +1,8 @@
 #include "common/codepage.h"
 
-#include <cerrno>
 #include <iconv.h>
+
+#include <cerrno>
 
 namespace vrx {
 

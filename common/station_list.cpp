@@ -18,12 +18,13 @@ bool ParseStationList(const std::string& text, std::set<int>& out, std::string& 
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     const std::size_t dash = item.find('-');
     long a = 0, b = 0;
-    const bool ok = dash == std::string::npos
-                        ? Station(item, a) && (b = a, true)
-                        : Station(item.substr(0, dash), a) && Station(item.substr(dash + 1), b) && a <= b;
+    const bool ok = dash == std::string::npos ? Station(item, a) && (b = a, true)
+                                              : Station(item.substr(0, dash), a) &&
+                                                    Station(item.substr(dash + 1), b) && a <= b;
     if (!ok) {
       error = "\"" + item + "\" is not a station 1..32 or a range such as 17-20";
       return false;

@@ -8,10 +8,10 @@
 namespace vrx {
 
 struct TextRowMatch {
-  bool found = false;      // key and a CR LF after it were found
-  std::size_t begin = 0;   // first byte of the text (right after "N,")
-  std::size_t end = 0;     // the CR of the closing CR LF
-  std::size_t next = 0;    // search position for the next row (after CR LF)
+  bool found = false;     // key and a CR LF after it were found
+  std::size_t begin = 0;  // first byte of the text (right after "N,")
+  std::size_t end = 0;    // the CR of the closing CR LF
+  std::size_t next = 0;   // search position for the next row (after CR LF)
   bool Empty() const { return begin == end; }
 };
 

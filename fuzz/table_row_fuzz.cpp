@@ -51,10 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.FindKeyField(key);
 
   // The outline walk of the usage maps, the factory defaults and the lists.
-  vrx::catalogue::ForEachOutlineLine(text, vrx::catalogue::kOutlineFieldMax,
-                                     [](const std::string&, const std::string&, const std::string&) {
-                                       return true;
-                                     });
+  vrx::catalogue::ForEachOutlineLine(
+      text, vrx::catalogue::kOutlineFieldMax,
+      [](const std::string&, const std::string&, const std::string&) { return true; });
 
   vrx::catalogue::TextTable table;
   table.Parse(bytes, text);

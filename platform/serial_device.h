@@ -7,9 +7,9 @@
 // Opening is exclusive: TIOCEXCL keeps other opens out (except root's) and an
 // flock() on the device keeps out every program that asks for the lock as we
 // do, root included.
-#include <cerrno>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,7 +85,9 @@ class TermiosSerialDevice final : public SerialDevice {
 
 // Whether a read or write error means the device is gone (an unplugged
 // adapter, a hung-up pty) rather than a passing fault.
-inline bool IsLineGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
+inline bool IsLineGoneError(int err) {
+  return err == EIO || err == ENXIO || err == ENODEV;
+}
 
 // The termios speed constant of a rate, or B0 when the rate has none; and
 // back, 0 for a constant of no rate we use.

@@ -52,8 +52,8 @@ class SettingsStore {
     std::string text;   // the line as read; empty for a changed or new entry
   };
   struct Section {
-    std::string name;        // decoded; "" is the top level
-    std::string header;      // the "[...]" line as read; empty before the first one
+    std::string name;    // decoded; "" is the top level
+    std::string header;  // the "[...]" line as read; empty before the first one
     std::vector<Line> lines;
   };
 

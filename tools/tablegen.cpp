@@ -1,10 +1,11 @@
 // tablegen: turns an editable UTF-8 table into the delivered form: the
 // language's code page and CR LF line ends. A character the code page lacks
 // is an error, so a table never ships with "?" in place of a word.
+#include <iconv.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iconv.h>
 #include <sstream>
 #include <string>
 

@@ -47,8 +47,8 @@ int FindFieldAfter(std::string_view text, std::string_view key, std::string& out
 // Outline fields are names and identifiers; longer ones are cut.
 inline constexpr std::size_t kOutlineFieldMax = 1024;
 
-using OutlineLineFn =
-    std::function<bool(const std::string& group, const std::string& subgroup, const std::string& id)>;
+using OutlineLineFn = std::function<bool(const std::string& group, const std::string& subgroup,
+                                         const std::string& id)>;
 void ForEachOutlineLine(std::string_view text, std::size_t maxField, const OutlineLineFn& fn);
 
 }  // namespace vrx::catalogue

@@ -3,10 +3,10 @@
 // groups) and definition files (one row per parameter). Lookups, the special
 // parameters found by identifier, the register usage maps and the loading
 // done at start-up.
-#include <functional>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,14 +66,18 @@ struct SpecialRegs {
     if (row < kFirstRow || row > kLastRow || channel < 0 || channel >= kChannels) return 0;
     return byRow[row - kFirstRow][channel];
   }
-  std::uint16_t AlarmType(int alarm, int channel) const { return Reg(AlarmType1 + alarm - 1, channel); }
+  std::uint16_t AlarmType(int alarm, int channel) const {
+    return Reg(AlarmType1 + alarm - 1, channel);
+  }
   std::uint16_t AlarmValue(int alarm, int channel) const {
     return Reg(AlarmValue1 + 2 * (alarm - 1), channel);
   }
   std::uint16_t AlarmValueH(int alarm, int channel) const {
     return Reg(AlarmValue1 + 2 * (alarm - 1) + 1, channel);
   }
-  std::uint16_t ActionTrigger(int n, int channel) const { return Reg(ActionTrigger1 + n - 1, channel); }
+  std::uint16_t ActionTrigger(int n, int channel) const {
+    return Reg(ActionTrigger1 + n - 1, channel);
+  }
 };
 
 // Which registers the outlines use, for upload and download: per outline
@@ -133,7 +137,8 @@ class Catalogue {
   // Parses the rows of a definition file's text one after the other into
   // row and calls fn for each row that has an identifier; fn returns false
   // to stop.
-  void ForEachDefinitionRow(std::string_view text, ParaDef& row, const std::function<bool(ParaDef&)>& fn);
+  void ForEachDefinitionRow(std::string_view text, ParaDef& row,
+                            const std::function<bool(ParaDef&)>& fn);
   // Looks a parameter up by identifier in the definition file of kind.
   int FindDefinition(int kind, std::string_view id, ParaDef& out);
   // Reads an excluded-value file of channel ch into row.

@@ -1,9 +1,10 @@
 #include "loader/catalogue/file_map.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace vrx::catalogue {
 

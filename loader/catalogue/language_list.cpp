@@ -4,7 +4,9 @@
 
 namespace vrx::catalogue {
 
-std::string LanguageFolderName(int language) { return "language" + std::to_string(language + 1); }
+std::string LanguageFolderName(int language) {
+  return "language" + std::to_string(language + 1);
+}
 
 int ReadLanguageName(const std::string& languageDir, std::string& name) {
   name.clear();

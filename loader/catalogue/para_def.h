@@ -10,15 +10,15 @@ namespace vrx::catalogue {
 
 // The data types of column 8.
 namespace para_type {
-inline constexpr int Decimal = 0;          // fixed decimals
-inline constexpr int RangeDecimal = 1;     // channel decimal point, range = input range
-inline constexpr int Selection = 2;        // index into the option texts
-inline constexpr int Unsigned = 3;         // "%d"
-inline constexpr int Hex = 4;              // "%04X"
-inline constexpr int TimeOfDay = 5;        // hours*100 + minutes
-inline constexpr int BitPattern = 6;       // "0000".."1111"
-inline constexpr int SpanDecimal = 7;      // as 1, range from the span
-inline constexpr int AlarmSetting = 8;     // range and decimals by alarm type
+inline constexpr int Decimal = 0;       // fixed decimals
+inline constexpr int RangeDecimal = 1;  // channel decimal point, range = input range
+inline constexpr int Selection = 2;     // index into the option texts
+inline constexpr int Unsigned = 3;      // "%d"
+inline constexpr int Hex = 4;           // "%04X"
+inline constexpr int TimeOfDay = 5;     // hours*100 + minutes
+inline constexpr int BitPattern = 6;    // "0000".."1111"
+inline constexpr int SpanDecimal = 7;   // as 1, range from the span
+inline constexpr int AlarmSetting = 8;  // range and decimals by alarm type
 inline constexpr int NotEditable = 9;
 inline constexpr int ChannelDecimal = 10;  // channel decimal point, range from min/max
 }  // namespace para_type
@@ -31,7 +31,7 @@ inline constexpr int kExcludedMax = 400;
 struct ParaChannel {
   std::int32_t excludedCount;
   std::int32_t excluded[kExcludedMax];
-  std::int32_t low;   // own limits; channel 0 has none and keeps 0, 0
+  std::int32_t low;  // own limits; channel 0 has none and keeps 0, 0
   std::int32_t high;
 };
 

@@ -34,7 +34,8 @@ int ReadVersion(shell::LoaderContext& ctx, StationStore& store, int station, std
 int WriteValue(shell::LoaderContext& ctx, StationStore& store, int station, int reg,
                std::uint16_t value) {
   if (reg < kFirstHoldingRegister) {
-    if (ctx.port) ctx.port->Message(ctx.GetText(115), platform::Buttons::Ok, platform::Icon::Information);
+    if (ctx.port)
+      ctx.port->Message(ctx.GetText(115), platform::Buttons::Ok, platform::Icon::Information);
     return -1;
   }
   if (station < 1 || station > kStations) return -1;

@@ -40,7 +40,8 @@ int ModuleKindOfLetter(char letter) {
 StationStore::StationStore(const VersionTable& versions)
     : versions_(versions),
       records_(std::make_unique<std::array<StationRecord, kStations + 1>>()),
-      unsupported_(std::make_unique<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>>()) {
+      unsupported_(
+          std::make_unique<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>>()) {
   Reset();
 }
 
@@ -238,9 +239,9 @@ void StationStore::RebuildLoopLists() {
     const int base = 4 * (s - 1);
     loopLists.entries[list][loopLists.count[list]++] = {base, base + 1, base + 2, base + 3};
   }
-  loopLists.totalLoops = 4 * (loopLists.count[LoopLists::kControl] + loopLists.count[LoopLists::kAnalog] +
-                              loopLists.count[LoopLists::kAnalogInput] +
-                              loopLists.count[LoopLists::kAnalogOutput]);
+  loopLists.totalLoops =
+      4 * (loopLists.count[LoopLists::kControl] + loopLists.count[LoopLists::kAnalog] +
+           loopLists.count[LoopLists::kAnalogInput] + loopLists.count[LoopLists::kAnalogOutput]);
 }
 
 void StationStore::RefreshSheetCache() {
@@ -328,20 +329,21 @@ int ApplyFactoryDefaults(StationStore& store, Catalogue& catalogue, int kind) {
   auto row = std::make_unique<ParaDef>();
   ForEachOutlineLine(outline->Text(), kOutlineFieldMax,
                      [&](const std::string&, const std::string&, const std::string& id) {
-    if (id.empty()) return true;
-    result = catalogue.FindDefinition(kind, id, *row);
-    if (result != kTableOk) return true;
-    for (int s = first; s <= last; ++s) {
-      if (!store.stationExists[s]) continue;
-      const std::string model = store.Record(s).ModelCode();
-      for (int ch = 0; ch < channels; ++ch) {
-        const int reg = row->reg[ch];
-        std::uint16_t value = 0;
-        if (reg != 0 && FactoryDefault(*row, model, reg, value)) store.StoreValue(s, reg, value);
-      }
-    }
-    return true;
-  });
+                       if (id.empty()) return true;
+                       result = catalogue.FindDefinition(kind, id, *row);
+                       if (result != kTableOk) return true;
+                       for (int s = first; s <= last; ++s) {
+                         if (!store.stationExists[s]) continue;
+                         const std::string model = store.Record(s).ModelCode();
+                         for (int ch = 0; ch < channels; ++ch) {
+                           const int reg = row->reg[ch];
+                           std::uint16_t value = 0;
+                           if (reg != 0 && FactoryDefault(*row, model, reg, value))
+                             store.StoreValue(s, reg, value);
+                         }
+                       }
+                       return true;
+                     });
   return result;
 }
 

@@ -3,10 +3,10 @@
 // firmware version, every register 30000..49999 and a write mark per holding
 // register, with the side tables the sheet paints from.
 #include <array>
-#include <cstring>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +23,8 @@ inline constexpr int kStations = 32;
 inline constexpr int kLoops = 128;
 inline constexpr int kFirstInputRegister = 30000;
 inline constexpr int kFirstHoldingRegister = 40000;
-inline constexpr int kRegisterCount = 20000;   // 30000..49999
-inline constexpr int kHoldingCount = 10000;    // 40000..49999
+inline constexpr int kRegisterCount = 20000;  // 30000..49999
+inline constexpr int kHoldingCount = 10000;   // 40000..49999
 inline constexpr int kSheetRowsMax = 200;
 
 // One station as parameter files store it: the layout is a file format.
@@ -59,9 +59,9 @@ static_assert(offsetof(StationRecord, writeMarks) == 40072);
 
 // Write marks.
 inline constexpr std::uint8_t kMarkNone = 0;
-inline constexpr std::uint8_t kMarkChanged = 1;       // changed in the store (red)
-inline constexpr std::uint8_t kMarkDiffersModule = 3; // differs from the module (blue)
-inline constexpr std::uint8_t kMarkDiffersDefault = 4;// differs from the factory default (green)
+inline constexpr std::uint8_t kMarkChanged = 1;         // changed in the store (red)
+inline constexpr std::uint8_t kMarkDiffersModule = 3;   // differs from the module (blue)
+inline constexpr std::uint8_t kMarkDiffersDefault = 4;  // differs from the factory default (green)
 
 // Cell states of the sheet caches.
 inline constexpr std::uint16_t kCellValid = 0;

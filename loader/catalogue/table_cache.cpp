@@ -34,7 +34,8 @@ std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
     entries_.erase(path);
     return nullptr;
   }
-  const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const long long mtimeNs =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(path);

@@ -21,11 +21,19 @@ constexpr int kTextReadOnly = 115;
 // int64, so later arithmetic on them cannot overflow.
 constexpr std::int64_t kSaturation = 1'000'000'000'000'000'000;
 
-bool ValidLoop(int loop) { return loop >= kFirstLoop && loop < kLoops; }
-int StationOf(int loop) { return loop / 4 + 1; }
-int ChannelOf(int loop) { return ValidLoop(loop) ? loop % 4 : 0; }
+bool ValidLoop(int loop) {
+  return loop >= kFirstLoop && loop < kLoops;
+}
+int StationOf(int loop) {
+  return loop / 4 + 1;
+}
+int ChannelOf(int loop) {
+  return ValidLoop(loop) ? loop % 4 : 0;
+}
 
-int ClampDecimals(int decimals) { return std::clamp(decimals, 0, kDecimalsLimit); }
+int ClampDecimals(int decimals) {
+  return std::clamp(decimals, 0, kDecimalsLimit);
+}
 
 std::int64_t Pow10(int decimals) {
   std::int64_t p = 1;
@@ -33,7 +41,9 @@ std::int64_t Pow10(int decimals) {
   return p;
 }
 
-std::int64_t Signed(std::uint16_t w) { return static_cast<std::int16_t>(w); }
+std::int64_t Signed(std::uint16_t w) {
+  return static_cast<std::int16_t>(w);
+}
 
 // The value of a special parameter on the loop's channel; false (and 0) when
 // the register is unsupported or the loop is not a loop.
@@ -68,8 +78,12 @@ std::int64_t ToInt(double x) {
   return static_cast<std::int64_t>(std::clamp(x, -limit, limit));
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -98,7 +112,8 @@ std::int64_t ReadInteger(std::string_view t, int base) {
     negative = t[0] == '-';
     t.remove_prefix(1);
   }
-  if (base == 16 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && HexDigit(t[2]) >= 0)
+  if (base == 16 && t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') &&
+      HexDigit(t[2]) >= 0)
     t.remove_prefix(2);
   std::int64_t v = 0;
   for (char c : t) {
@@ -135,7 +150,8 @@ std::int64_t ScaleDecimalText(std::string_view t, int scale) {
     bool expNegative = false;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) expNegative = t[j++] == '-';
     if (j < t.size() && IsDigit(t[j])) {
-      while (j < t.size() && IsDigit(t[j])) exponent = std::min(exponent * 10 + (t[j++] - '0'), 100000L);
+      while (j < t.size() && IsDigit(t[j]))
+        exponent = std::min(exponent * 10 + (t[j++] - '0'), 100000L);
       if (expNegative) exponent = -exponent;
     }
   }
@@ -148,7 +164,8 @@ std::int64_t ScaleDecimalText(std::string_view t, int scale) {
     if (drop >= digits.size()) return 0;
     digits.resize(digits.size() - drop);
   } else {
-    if (digits.size() + static_cast<std::size_t>(shift) > 18) return negative ? -kSaturation : kSaturation;
+    if (digits.size() + static_cast<std::size_t>(shift) > 18)
+      return negative ? -kSaturation : kSaturation;
     digits.append(static_cast<std::size_t>(shift), '0');
   }
   if (digits.size() > 18) return negative ? -kSaturation : kSaturation;
@@ -157,16 +174,17 @@ std::int64_t ScaleDecimalText(std::string_view t, int scale) {
   return negative ? -v : v;
 }
 
-constexpr const char* kPatterns[16] = {"0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
-                                       "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111"};
+constexpr const char* kPatterns[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
+                                       "0110", "0111", "1000", "1001", "1010", "1011",
+                                       "1100", "1101", "1110", "1111"};
 
 using AlarmTable = std::array<std::array<AlarmLimitPair, 2>, kAlarmTypes>;
 
 constexpr AlarmTable MakeAlarmTable() {
   AlarmTable t{};
   for (auto& type : t) type = {AlarmLimitPair{0, 100}, AlarmLimitPair{0, 100}};
-  constexpr int deviation0[] = {5, 6, 7, 8, 9, 10, 11, 13, 14, 17, 18, 21, 22,
-                                25, 26, 29, 30, 41, 42, 43, 44, 45, 46};
+  constexpr int deviation0[] = {5,  6,  7,  8,  9,  10, 11, 13, 14, 17, 18, 21,
+                                22, 25, 26, 29, 30, 41, 42, 43, 44, 45, 46};
   constexpr int percent0[] = {35, 36, 37, 38, 39, 40};
   constexpr int deviation1[] = {15, 17, 19, 21, 23, 25, 27, 29, 31};
   constexpr int percent1[] = {37, 40};
@@ -211,7 +229,9 @@ std::string FormatFixed(std::int64_t value, int decimals) {
   return text;
 }
 
-std::string FormatScaled(std::uint16_t raw, int decimals) { return FormatFixed(Signed(raw), decimals); }
+std::string FormatScaled(std::uint16_t raw, int decimals) {
+  return FormatFixed(Signed(raw), decimals);
+}
 
 std::string FormatReal(double x, int decimals) {
   const int d = ClampDecimals(decimals);
@@ -244,17 +264,14 @@ std::string_view OptionShownPart(std::string_view text) {
 
 std::string FormatValue(const ValueContext& ctx, int loop, std::uint16_t raw, const ParaDef& row) {
   switch (row.dataType) {
-    case para_type::Decimal:
-      return FormatScaled(raw, row.decimals);
+    case para_type::Decimal: return FormatScaled(raw, row.decimals);
     case para_type::RangeDecimal:
     case para_type::SpanDecimal:
-    case para_type::ChannelDecimal:
-      return FormatScaled(raw, DecimalsOf(ctx, loop, row.decimals));
+    case para_type::ChannelDecimal: return FormatScaled(raw, DecimalsOf(ctx, loop, row.decimals));
     case para_type::Selection:
       if (raw >= kOptionSlots || raw < row.min || raw > row.max) return {};
       return std::string(OptionShownPart(row.Text(raw)));
-    case para_type::Unsigned:
-      return std::to_string(raw);
+    case para_type::Unsigned: return std::to_string(raw);
     case para_type::Hex: {
       char hex[5];
       constexpr char kDigits[] = "0123456789ABCDEF";
@@ -271,16 +288,14 @@ std::string FormatValue(const ValueContext& ctx, int loop, std::uint16_t raw, co
       }
       return text;
     }
-    case para_type::BitPattern:
-      return WithCsvMark(ctx, kPatterns[raw <= 15 ? raw : 0]);
+    case para_type::BitPattern: return WithCsvMark(ctx, kPatterns[raw <= 15 ? raw : 0]);
     case para_type::AlarmSetting: {
       int variant = 0;
       const int type = AlarmTypeOf(ctx, loop, row, variant);
       if (AlarmLimits(type, variant).low == kAlarmPercent) return FormatScaled(raw, row.decimals);
       return FormatScaled(raw, DecimalsOf(ctx, loop, row.decimals));
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -297,15 +312,11 @@ std::string FormatSheetCell(const ValueContext& ctx, int loop, int rowIndex) {
 std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text, int decimals,
                         int dataType) {
   switch (dataType) {
-    case para_type::Decimal:
-      return ScaleDecimalText(text, ClampDecimals(decimals));
+    case para_type::Decimal: return ScaleDecimalText(text, ClampDecimals(decimals));
     case para_type::Selection:
-    case para_type::NotEditable:
-      return 0;
-    case para_type::Unsigned:
-      return ReadInteger(text, 10);
-    case para_type::Hex:
-      return ReadInteger(text, 16);
+    case para_type::NotEditable: return 0;
+    case para_type::Unsigned: return ReadInteger(text, 10);
+    case para_type::Hex: return ReadInteger(text, 16);
     case para_type::TimeOfDay: {
       // Hours and minutes are read as two numbers, so "9:5" is 09:05; joining
       // the digits would make it 00:95.
@@ -322,8 +333,7 @@ std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text
         if (t == kPatterns[i]) return i;
       return kNoPattern;
     }
-    default:
-      return ScaleDecimalText(text, DecimalsOf(ctx, loop, decimals));
+    default: return ScaleDecimalText(text, DecimalsOf(ctx, loop, decimals));
   }
 }
 
@@ -335,9 +345,9 @@ double ToReal(const ValueContext& ctx, int loop, std::uint16_t raw, int decimals
     case para_type::SpanDecimal:
     case para_type::AlarmSetting:
     case para_type::ChannelDecimal:
-      return static_cast<double>(Signed(raw)) / static_cast<double>(Pow10(DecimalsOf(ctx, loop, decimals)));
-    default:
-      return raw;
+      return static_cast<double>(Signed(raw)) /
+             static_cast<double>(Pow10(DecimalsOf(ctx, loop, decimals)));
+    default: return raw;
   }
 }
 
@@ -356,7 +366,9 @@ int AlarmNumberOf(std::string_view id) {
   return 0;
 }
 
-int AlarmVariantOf(std::string_view id) { return id.find('h') != std::string_view::npos ? 1 : 0; }
+int AlarmVariantOf(std::string_view id) {
+  return id.find('h') != std::string_view::npos ? 1 : 0;
+}
 
 int AlarmTypeOf(const ValueContext& ctx, int loop, const ParaDef& row, int& variantOut) {
   variantOut = AlarmVariantOf(row.Id());
@@ -444,7 +456,8 @@ RangeLimits LimitsOf(const ValueContext& ctx, int loop, const ParaDef& row) {
 
 bool RangeCheck(const ValueContext& ctx, int loop, std::int64_t value, const ParaDef& row) {
   // A value no 16-bit word can hold would be stored wrapped around.
-  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::uint16_t>::max())
+  if (value < std::numeric_limits<std::int16_t>::min() ||
+      value > std::numeric_limits<std::uint16_t>::max())
     return false;
   const RangeLimits l = LimitsOf(ctx, loop, row);
   if (value < l.low || value > l.high) return false;
@@ -477,10 +490,11 @@ bool ReadOnlyCell(const ValueContext& ctx, bool useRelated, int loop, int rowInd
   return false;
 }
 
-bool IsReadOnly(const ValueContext& ctx, bool useRelated, int loop, int rowIndex, const TextTable& texts,
-                platform::UserPort* port) {
+bool IsReadOnly(const ValueContext& ctx, bool useRelated, int loop, int rowIndex,
+                const TextTable& texts, platform::UserPort* port) {
   if (!ReadOnlyCell(ctx, useRelated, loop, rowIndex)) return false;
-  if (port) port->Message(texts.GetText(kTextReadOnly), platform::Buttons::Ok, platform::Icon::Warning);
+  if (port)
+    port->Message(texts.GetText(kTextReadOnly), platform::Buttons::Ok, platform::Icon::Warning);
   return true;
 }
 

@@ -84,7 +84,8 @@ namespace {
 
 // Exception replies 1..3: illegal function, data address, data value.
 bool IsDefiniteRefusal(int result) {
-  return result == ExceptionResult(1) || result == ExceptionResult(2) || result == ExceptionResult(3);
+  return result == ExceptionResult(1) || result == ExceptionResult(2) ||
+         result == ExceptionResult(3);
 }
 
 // The body shared by LinkRead and LinkWrite; transact runs one attempt on

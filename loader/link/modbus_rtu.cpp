@@ -125,7 +125,8 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
 
 namespace {
 // Sends a request that was built into tx (length 0: it could not be built).
-int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx, std::size_t length) {
+int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx,
+                std::size_t length) {
   if (length == 0) return kRequestInvalid;
   if (handle == nullptr) return kPortNotOpen;
   DiscardWaiting(handle);
@@ -180,8 +181,8 @@ int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock, int c
   while (remaining > 0) {
     const int chunk = std::min(remaining, kMaxChunkBytes);
     const int count = chunk / 2;
-    if (const int sent =
-            SendRequest(handle, tx, BuildWriteRequest(address, reg, count, values.subspan(index), tx)))
+    if (const int sent = SendRequest(
+            handle, tx, BuildWriteRequest(address, reg, count, values.subspan(index), tx)))
       return sent;
     // The module needs a moment before it answers a write.
     clock.SleepMs(50);

@@ -21,11 +21,14 @@ using What = ParameterDifference::What;
 
 namespace {
 
-bool Defined(const StationStore& s, int station) { return s.stationExists[station] != 0; }
+bool Defined(const StationStore& s, int station) {
+  return s.stationExists[station] != 0;
+}
 
 std::string ModelCodeText(const StationStore& s, int station) {
   std::string out;
-  for (std::uint16_t cell : s.Record(station).modelCode) out += cell >= 0x20 && cell < 0x7F ? static_cast<char>(cell) : ' ';
+  for (std::uint16_t cell : s.Record(station).modelCode)
+    out += cell >= 0x20 && cell < 0x7F ? static_cast<char>(cell) : ' ';
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -54,37 +57,38 @@ void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogu
       const catalogue::ValueContext newCtx{newSet, catalogue.specialRegs, false};
       auto row = std::make_unique<ParaDef>();
       std::set<std::string> seen;  // a parameter shown twice in the outline is compared once
-      catalogue::ForEachOutlineLine(outline->Text(), kListFieldMax, [&](const std::string&, const std::string&,
-                                                                        const std::string& id) {
-        if (id.empty() || !seen.insert(id).second) return true;
-        if (catalogue.FindDefinition(kind, id, *row) != catalogue::kTableOk) return true;
-        const int channels = kind == 2 || row->singleRegister == 1 ? 1 : catalogue::kChannels;
-        for (int ch = 0; ch < channels; ++ch) {
-          const int reg = row->reg[ch];
-          if (reg < catalogue::kFirstHoldingRegister + 1 || reg > 49999) continue;
-          compared.insert(reg);
-          const int loop = 4 * (station - 1) + ch;
-          if (!catalogue::ChannelCarries(newCtx, loop, kind, *row) &&
-              !catalogue::ChannelCarries(oldCtx, loop, kind, *row))
-            continue;
-          std::uint16_t a = 0, b = 0;
-          const int ra = oldSet.ReadValue(station, reg, a);
-          const int rb = newSet.ReadValue(station, reg, b);
-          if ((a == b && ra == rb) || (ra == 1 && rb == 1)) continue;
-          ParameterDifference d;
-          d.what = What::Parameter;
-          d.station = station;
-          d.channel = channels == 1 ? -1 : ch;
-          d.reg = reg;
-          d.id = std::string(row->Id());
-          d.name = std::string(row->Name());
-          d.oldValue = ShownValue(oldSet, oldCtx, station, ch, reg, *row);
-          d.newValue = ShownValue(newSet, newCtx, station, ch, reg, *row);
-          d.unit = UnitText(newCtx, loop, *row);
-          out.push_back(std::move(d));
-        }
-        return true;
-      });
+      catalogue::ForEachOutlineLine(
+          outline->Text(), kListFieldMax,
+          [&](const std::string&, const std::string&, const std::string& id) {
+            if (id.empty() || !seen.insert(id).second) return true;
+            if (catalogue.FindDefinition(kind, id, *row) != catalogue::kTableOk) return true;
+            const int channels = kind == 2 || row->singleRegister == 1 ? 1 : catalogue::kChannels;
+            for (int ch = 0; ch < channels; ++ch) {
+              const int reg = row->reg[ch];
+              if (reg < catalogue::kFirstHoldingRegister + 1 || reg > 49999) continue;
+              compared.insert(reg);
+              const int loop = 4 * (station - 1) + ch;
+              if (!catalogue::ChannelCarries(newCtx, loop, kind, *row) &&
+                  !catalogue::ChannelCarries(oldCtx, loop, kind, *row))
+                continue;
+              std::uint16_t a = 0, b = 0;
+              const int ra = oldSet.ReadValue(station, reg, a);
+              const int rb = newSet.ReadValue(station, reg, b);
+              if ((a == b && ra == rb) || (ra == 1 && rb == 1)) continue;
+              ParameterDifference d;
+              d.what = What::Parameter;
+              d.station = station;
+              d.channel = channels == 1 ? -1 : ch;
+              d.reg = reg;
+              d.id = std::string(row->Id());
+              d.name = std::string(row->Name());
+              d.oldValue = ShownValue(oldSet, oldCtx, station, ch, reg, *row);
+              d.newValue = ShownValue(newSet, newCtx, station, ch, reg, *row);
+              d.unit = UnitText(newCtx, loop, *row);
+              out.push_back(std::move(d));
+            }
+            return true;
+          });
     }
   }
   // Everything else a download would send.
@@ -109,7 +113,8 @@ void DiffStation(StationStore& oldSet, StationStore& newSet, Catalogue& catalogu
 }  // namespace
 
 std::vector<ParameterDifference> DiffParameterSets(StationStore& oldSet, StationStore& newSet,
-                                                   Catalogue& catalogue, const std::array<bool, 33>* stations) {
+                                                   Catalogue& catalogue,
+                                                   const std::array<bool, 33>* stations) {
   std::vector<ParameterDifference> out;
   for (int s = 1; s <= catalogue::kStations; ++s) {
     if (stations && !(*stations)[s]) continue;

@@ -63,8 +63,8 @@ bool RangeType(const ParaDef& row) {
 
 }  // namespace
 
-std::string ShownValue(StationStore& store, const catalogue::ValueContext& ctx, int station, int channel,
-                       int reg, const ParaDef& row) {
+std::string ShownValue(StationStore& store, const catalogue::ValueContext& ctx, int station,
+                       int channel, int reg, const ParaDef& row) {
   std::uint16_t raw = 0;
   if (store.ReadValue(station, reg, raw) == 1) return "-";
   return catalogue::FormatValue(ctx, 4 * (station - 1) + channel, raw, row);
@@ -123,43 +123,44 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
   const catalogue::ValueContext ctx{store, catalogue.specialRegs, csvMode};
   const std::string_view text = outline->Text();
   auto row = std::make_unique<ParaDef>();
-  catalogue::ForEachOutlineLine(text, kListFieldMax, [&](const std::string& group,
-                                                          const std::string& subgroup,
-                                                          const std::string& id) {
-    const std::string f[3] = {group, subgroup, id};
-    if (f[0].empty() && f[1].empty() && f[2].empty()) return true;  // a blank line
-    const bool found = !f[2].empty() && catalogue.FindDefinition(kind, f[2], *row) == catalogue::kTableOk;
-    std::string line = f[0] + "," + f[1] + ",";
-    if (!found) {
-      line += ",";
-      line.append(columns.size(), ',');
-      line += ",";
-    } else {
-      line += std::string(row->Name()) + ",";
-      int firstShown = -1;
-      for (const Column& col : columns) {
-        const int reg = row->reg[col.channel];
-        if (reg == 0 || !store.stationExists[col.station]) {
+  catalogue::ForEachOutlineLine(
+      text, kListFieldMax,
+      [&](const std::string& group, const std::string& subgroup, const std::string& id) {
+        const std::string f[3] = {group, subgroup, id};
+        if (f[0].empty() && f[1].empty() && f[2].empty()) return true;  // a blank line
+        const bool found =
+            !f[2].empty() && catalogue.FindDefinition(kind, f[2], *row) == catalogue::kTableOk;
+        std::string line = f[0] + "," + f[1] + ",";
+        if (!found) {
           line += ",";
-          continue;
+          line.append(columns.size(), ',');
+          line += ",";
+        } else {
+          line += std::string(row->Name()) + ",";
+          int firstShown = -1;
+          for (const Column& col : columns) {
+            const int reg = row->reg[col.channel];
+            if (reg == 0 || !store.stationExists[col.station]) {
+              line += ",";
+              continue;
+            }
+            std::string cell = ShownValue(store, ctx, col.station, col.channel, reg, *row);
+            if (cell != "-" && !catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
+              cell = " ";
+            } else if (cell != "-" && firstShown < 0) {
+              firstShown = col.Loop();
+            }
+            line += cell + ",";
+          }
+          // The range types take their unit from the first channel shown.
+          if (firstShown >= 0 || !RangeType(*row)) line += UnitText(ctx, firstShown, *row);
+          line += ",";
         }
-        std::string cell = ShownValue(store, ctx, col.station, col.channel, reg, *row);
-        if (cell != "-" && !catalogue::ChannelCarries(ctx, col.Loop(), kind, *row)) {
-          cell = " ";
-        } else if (cell != "-" && firstShown < 0) {
-          firstShown = col.Loop();
-        }
-        line += cell + ",";
-      }
-      // The range types take their unit from the first channel shown.
-      if (firstShown >= 0 || !RangeType(*row)) line += UnitText(ctx, firstShown, *row);
-      line += ",";
-    }
-    t += line;
-    t += kLineEnd;
-    ++out.rows;
-    return true;
-  });
+        t += line;
+        t += kLineEnd;
+        ++out.rows;
+        return true;
+      });
   return out;
 }
 

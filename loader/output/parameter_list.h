@@ -29,16 +29,16 @@ int ParameterListKind(int classification, int chosenKind);
 int PrintColumnCount(const catalogue::StationStore& store, int kind);
 
 struct ParameterListResult {
-  std::string text;   // the whole table
-  int columns = 0;    // value columns (stations x channels, or event stations)
-  int rows = 0;       // outline rows written (after the three header lines)
+  std::string text;           // the whole table
+  int columns = 0;            // value columns (stations x channels, or event stations)
+  int rows = 0;               // outline rows written (after the three header lines)
   bool outlineFound = false;  // false: only the three header lines
 };
 
 // A register's value as the sheet shows it on the station's channel: "-"
 // when the station's firmware lacks the register, else the formatted value.
-std::string ShownValue(catalogue::StationStore& store, const catalogue::ValueContext& ctx, int station,
-                       int channel, int reg, const catalogue::ParaDef& row);
+std::string ShownValue(catalogue::StationStore& store, const catalogue::ValueContext& ctx,
+                       int station, int channel, int reg, const catalogue::ParaDef& row);
 // The unit shown beside a row's values, taken from the channel (loop) for
 // the range types; empty for a selection.
 std::string UnitText(const catalogue::ValueContext& ctx, int loop, const catalogue::ParaDef& row);
@@ -48,7 +48,8 @@ std::string UnitText(const catalogue::ValueContext& ctx, int loop, const catalog
 // values (hexadecimal words and bit patterns with a leading "'"). CR and LF
 // in the comment become blanks so that it stays on the first line. A kind
 // outside 1..8 gives an empty text.
-ParameterListResult BuildParameterList(catalogue::StationStore& store, catalogue::Catalogue& catalogue,
-                                       int kind, std::string_view comment, bool csvMode);
+ParameterListResult BuildParameterList(catalogue::StationStore& store,
+                                       catalogue::Catalogue& catalogue, int kind,
+                                       std::string_view comment, bool csvMode);
 
 }  // namespace vrx::output

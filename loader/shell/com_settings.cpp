@@ -15,14 +15,10 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {"Com_no", &ComSettings::comNo},
-    {"Bps", &ComSettings::baudIndex},
-    {"Party", &ComSettings::parityIndex},
-    {"Byte", &ComSettings::dataBitsIndex},
-    {"Stop", &ComSettings::stopBitsIndex},
-    {"Cmd_mode", &ComSettings::commandMode},
-    {"Language", &ComSettings::language},
-    {"Debug_mode", &ComSettings::debugMode},
+    {"Com_no", &ComSettings::comNo},       {"Bps", &ComSettings::baudIndex},
+    {"Party", &ComSettings::parityIndex},  {"Byte", &ComSettings::dataBitsIndex},
+    {"Stop", &ComSettings::stopBitsIndex}, {"Cmd_mode", &ComSettings::commandMode},
+    {"Language", &ComSettings::language},  {"Debug_mode", &ComSettings::debugMode},
 };
 
 }  // namespace
@@ -36,7 +32,8 @@ int LoadSaveSettings(platform::SettingsStore& store, ComSettings& settings,
       settings.*(k.field) = store.GetInt(kSettingsSection, k.name, defaults.*(k.field));
     }
     // No folder exists for other values; the first language is the safe one.
-    if (settings.language < 0 || settings.language >= catalogue::kLanguageCount) settings.language = 0;
+    if (settings.language < 0 || settings.language >= catalogue::kLanguageCount)
+      settings.language = 0;
     languageFolder = catalogue::LanguageFolderName(settings.language);
     return 0;
   }

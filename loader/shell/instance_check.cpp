@@ -76,9 +76,9 @@ InstanceResult CheckInstance(const std::string& runtimeDir, const std::string& a
     return result;
   }
 
-  platform::Answer a = port.Message(MultipleStartQuestion(japanese),
-                                     platform::Buttons::YesNoDefaultNo, platform::Icon::Warning,
-                                     appName);
+  platform::Answer a =
+      port.Message(MultipleStartQuestion(japanese), platform::Buttons::YesNoDefaultNo,
+                   platform::Icon::Warning, appName);
   if (a != platform::Answer::Yes) {
     result.lock.Close();
     result.outcome = InstanceOutcome::Declined;

@@ -42,8 +42,12 @@ void LoadTextTable(LoaderContext& ctx) {
   if (ctx.port) ctx.port->SetCodePage(CodePageOfLanguage(ctx.comSettings.language));
 }
 
-void MeterReset(LoaderContext& ctx, int total) { ctx.meter.Reset(total); }
-void MeterAdvance(LoaderContext& ctx, int n) { ctx.meter.Advance(n); }
+void MeterReset(LoaderContext& ctx, int total) {
+  ctx.meter.Reset(total);
+}
+void MeterAdvance(LoaderContext& ctx, int n) {
+  ctx.meter.Advance(n);
+}
 
 int BusyCheck(LoaderContext& ctx) {
   if (!ctx.transferBusy.load()) return 0;

@@ -65,9 +65,9 @@ struct LoaderContext {
   std::unique_ptr<catalogue::StationStore> store;
   ViewFlags viewFlags;
 
-  int classification = 0;  // 0 controller system, 1 Com, 2 ProfCom, 3 EthCom
-  bool languageChanged = false;  // the language was changed in this run
-  bool startupCancelled = false; // the start-up flow was cancelled
+  int classification = 0;         // 0 controller system, 1 Com, 2 ProfCom, 3 EthCom
+  bool languageChanged = false;   // the language was changed in this run
+  bool startupCancelled = false;  // the start-up flow was cancelled
 
   // Set while an upload or download runs.
   std::atomic<int> transferBusy{0};

@@ -4,9 +4,14 @@ namespace vrx::shell {
 
 const std::vector<MenuPopup>& MainMenu() {
   static const std::vector<MenuPopup> menu = {
-      {"&File", 1,
-       {{cmd::Setup, "Setup"}, {cmd::PrintSetup, "P&rint Setup..."}, {0, ""}, {cmd::Exit, "E&xit"}}},
-      {"&View", 5,
+      {"&File",
+       1,
+       {{cmd::Setup, "Setup"},
+        {cmd::PrintSetup, "P&rint Setup..."},
+        {0, ""},
+        {cmd::Exit, "E&xit"}}},
+      {"&View",
+       5,
        {{cmd::ModuleStatus, "ModuleStatus"},
         {cmd::PilcDisp, "PilcDisp"},
         {cmd::Utility, "Utility"},
@@ -15,7 +20,8 @@ const std::vector<MenuPopup>& MainMenu() {
         {cmd::TrendDef, "TrendDef"},
         {cmd::Trend2, "Trend_2"},
         {cmd::Trend3, "Trend_3"}}},
-      {"Data", 12,
+      {"Data",
+       12,
        {{cmd::UpLoad, "UpLoad (Module->PC)"},
         {cmd::DownLoad, "DownLoad (PC->Module)"},
         {0, ""},

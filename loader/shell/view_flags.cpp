@@ -1,9 +1,10 @@
 #include "loader/shell/view_flags.h"
 
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include "platform/atomic_file.h"
 

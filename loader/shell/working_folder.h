@@ -8,9 +8,9 @@
 namespace vrx::shell {
 
 struct WorkingFolderResult {
-  int error = 0;            // 0 ok
-  std::string path;         // absolute
-  std::string message;      // readable reason when error != 0
+  int error = 0;        // 0 ok
+  std::string path;     // absolute
+  std::string message;  // readable reason when error != 0
 };
 
 // Chooses the working folder. cliWorkdir may be empty.

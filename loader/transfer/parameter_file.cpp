@@ -30,7 +30,8 @@ class CurrentFolderGuard {
   ~CurrentFolderGuard() {
     if (error_) return;
     std::error_code ignored;
-    if (std::filesystem::current_path(ignored) != saved_) std::filesystem::current_path(saved_, ignored);
+    if (std::filesystem::current_path(ignored) != saved_)
+      std::filesystem::current_path(saved_, ignored);
   }
   CurrentFolderGuard(const CurrentFolderGuard&) = delete;
   CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
@@ -61,10 +62,8 @@ std::int64_t SaveResultOfErrno(int err) {
     case EISDIR:
     case EROFS:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kFileCannotOpen;
-    default:
-      return kFileReadError;  // -2
+    case ELOOP: return kFileCannotOpen;
+    default: return kFileReadError;  // -2
   }
 }
 
@@ -160,9 +159,8 @@ std::int64_t SaveThroughDialog(shell::LoaderContext& ctx, bool& cancelled) {
 
 std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx) {
   if (!ctx.port) return kFileCannotOpen;
-  const platform::Answer a = ctx.port->Message(ctx.GetText(kTextBackupQuestion),
-                                               platform::Buttons::OkCancel,
-                                               platform::Icon::Question);
+  const platform::Answer a = ctx.port->Message(
+      ctx.GetText(kTextBackupQuestion), platform::Buttons::OkCancel, platform::Icon::Question);
   if (a == platform::Answer::Ok) {
     // The user's Cancel in the save dialog goes on; a failed backup stops.
     bool cancelled = false;
@@ -174,6 +172,8 @@ std::int64_t RunOpenFileCommand(shell::LoaderContext& ctx) {
   return result;
 }
 
-std::int64_t RunSaveFileCommand(shell::LoaderContext& ctx) { return SaveParameterFile(ctx); }
+std::int64_t RunSaveFileCommand(shell::LoaderContext& ctx) {
+  return SaveParameterFile(ctx);
+}
 
 }  // namespace vrx::transfer

@@ -20,8 +20,8 @@ namespace vrx::transfer {
 // What the file dialogs offer for a module classification (0..3; anything
 // else is treated as 0).
 struct ParameterFileKind {
-  std::string extension;    // "dat"
-  std::string defaultName;  // "*.dat"
+  std::string extension;        // "dat"
+  std::string defaultName;      // "*.dat"
   platform::FileFilter filter;  // {"data", "*.dat"}
 };
 ParameterFileKind ParameterFileKindOf(int classification);

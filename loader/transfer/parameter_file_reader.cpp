@@ -48,7 +48,7 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
     out.message = path + " is not a parameter file: it must hold exactly " +
                   std::to_string(kParameterFileSize) + " bytes (32 station records), it holds " +
                   (got > static_cast<std::size_t>(kParameterFileSize) ? std::string("more")
-                                                                       : std::to_string(got));
+                                                                      : std::to_string(got));
     return out;
   }
 

@@ -174,7 +174,9 @@ void TransferEngine::StartComparisonUpload() {
   });
 }
 
-void TransferEngine::StopComparison() { StopThread(transferWorker_); }
+void TransferEngine::StopComparison() {
+  StopThread(transferWorker_);
+}
 
 bool TransferEngine::TransferRunning() const {
   return transferWorker_.thread.joinable() &&

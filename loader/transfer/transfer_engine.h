@@ -29,9 +29,9 @@ inline constexpr int kModeReread = 10;  // TransferStation only: a read without 
 
 enum class RegisterSpace { Holding, Input };
 
-inline constexpr int kModelCells = 13;     // cells of the model code read from a module
-inline constexpr int kMaxRun = 16;         // registers of one request
-inline constexpr int kRangeSize = 10000;   // registers of one space
+inline constexpr int kModelCells = 13;          // cells of the model code read from a module
+inline constexpr int kMaxRun = 16;              // registers of one request
+inline constexpr int kRangeSize = 10000;        // registers of one space
 inline constexpr int kPrepareRegister = 40114;  // written with 1 before a download
 inline constexpr int kExclusionAlarmType = 46;  // alarm types above this have no setpoints to send
 inline constexpr int kScanStation = 63;         // the address the station scan talks to

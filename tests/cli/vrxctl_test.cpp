@@ -1,6 +1,7 @@
 // vrxctl against the simulated line, as an engineer would use it.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "tests/support/child_process.h"
@@ -113,7 +114,8 @@ TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   StartSim({});
   std::vector<std::string> out;
   const std::string file = dir / "plant.dat";
-  ASSERT_EQ(Run("upload --stations 1-2,17 --out " + file, out), 0) << (out.empty() ? "" : out.back());
+  ASSERT_EQ(Run("upload --stations 1-2,17 --out " + file, out), 0)
+      << (out.empty() ? "" : out.back());
   EXPECT_EQ(std::filesystem::file_size(file), 1602304u);
   // Change the module, then put the saved set back.
   ASSERT_EQ(Run("write 1 41001 999", out), 0);

@@ -17,7 +17,11 @@ TEST(CodePage, JapaneseRoundTripsThroughCp932) {
 TEST(CodePage, BadBytesAndUnknownPagesNeverFail) {
   // A lone lead byte at the end and a byte that is no character.
   EXPECT_EQ(ToUtf8("ab\x82", "CP932"), "ab\xEF\xBF\xBD");
-  EXPECT_EQ(ToUtf8("a\xA0" "b", "NO-SUCH-PAGE"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf8("a\xA0"
+                   "b",
+                   "NO-SUCH-PAGE"),
+            "a\xEF\xBF\xBD"
+            "b");
   std::string out = "x";
   EXPECT_FALSE(FromUtf8("abc", "NO-SUCH-PAGE", out));
   EXPECT_TRUE(out.empty());

@@ -1,7 +1,8 @@
 // Every delivered table loads: the right code page, CR LF line ends, and the
 // loader's own reader finds every text the source holds.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 namespace vrx {
 namespace {
 
-std::string ShareFile() { return test::ShareDir() + "/file"; }
+std::string ShareFile() {
+  return test::ShareDir() + "/file";
+}
 
 // The rows of the delivered file that carry a text, read line by line
 // (independently of the loader's search rule).
@@ -67,8 +70,8 @@ TEST_P(DeliveredLanguage, TextTableIsCleanAndFullyFound) {
     }
   }
   // The menu and the exit dialog are never blank.
-  for (int n : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 27, 28, 29, 54, 56,
-                57, 98, 119, 130, 131, 132, 133})
+  for (int n : {1,  2,  3,  4,  5,  8,  9,  10, 11, 12,  13,  14,  15,  16, 17,
+                18, 19, 27, 28, 29, 54, 56, 57, 98, 119, 130, 131, 132, 133})
     EXPECT_FALSE(table.GetText(n).empty()) << "row " << n;
 
   std::string name;

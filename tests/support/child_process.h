@@ -1,8 +1,9 @@
 #pragma once
 // A second real process for the tests of what crosses process borders: it
 // is started with pipes on its stdin and stdout and killed when the object goes.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace vrx::test {

@@ -43,16 +43,20 @@ PymodbusPeer::PymodbusPeer(const std::string& folder) {
     return;
   }
   if (!PymodbusServerImports()) {
-    missing_ = "pymodbus.server cannot be imported (apt-get install python3-pymodbus python3-serial-asyncio)";
+    missing_ =
+        "pymodbus.server cannot be imported (apt-get install python3-pymodbus "
+        "python3-serial-asyncio)";
     return;
   }
   ours_ = folder + "/link";
   const std::string theirs = folder + "/slave";
-  socat_ = std::make_unique<ChildProcess>(socat, std::vector<std::string>{"pty,raw,echo=0,link=" + ours_,
-                                                                          "pty,raw,echo=0,link=" + theirs});
+  socat_ = std::make_unique<ChildProcess>(
+      socat,
+      std::vector<std::string>{"pty,raw,echo=0,link=" + ours_, "pty,raw,echo=0,link=" + theirs});
   if (!WaitForPath(ours_) || !WaitForPath(theirs)) return;
   slave_ = std::make_unique<ChildProcess>(
-      kPython, std::vector<std::string>{std::string(VRX_TEST_SUPPORT_DIR) + "/pymodbus_slave.py", theirs});
+      kPython,
+      std::vector<std::string>{std::string(VRX_TEST_SUPPORT_DIR) + "/pymodbus_slave.py", theirs});
   ready_ = slave_->ReadLine(30000) == "ready";
 }
 

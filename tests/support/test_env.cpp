@@ -57,8 +57,14 @@ static std::string TestBinDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-std::string TestBinary(const std::string& name) { return TestBinDir() + "/" + name; }
-std::string ProductBinary(const std::string& name) { return TestBinDir() + "/../../bin/" + name; }
-std::string ShareDir() { return TestBinDir() + "/../../share/vrx-loader"; }
+std::string TestBinary(const std::string& name) {
+  return TestBinDir() + "/" + name;
+}
+std::string ProductBinary(const std::string& name) {
+  return TestBinDir() + "/../../bin/" + name;
+}
+std::string ShareDir() {
+  return TestBinDir() + "/../../share/vrx-loader";
+}
 
 }  // namespace vrx::test

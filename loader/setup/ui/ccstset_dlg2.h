@@ -26,8 +26,8 @@ class CCStSetDlg2 : public QDialog {
   using Flags = std::array<int, kStations>;  // index 0 = station 1
 
   // existFlags must outlive the dialog; it is written only on OK.
-  CCStSetDlg2(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-              Flags& existFlags, QWidget* parent = nullptr);
+  CCStSetDlg2(const shell::LoaderContext& ctx, const shell::ui::QtUserPort& port, Flags& existFlags,
+              QWidget* parent = nullptr);
 
   // The control id of a station's check box: 1061..1075 and 1080 for
   // stations 1..16, 1081..1096 for stations 17..32.

@@ -1,10 +1,11 @@
 #include "loader/shell/ui/app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "loader/shell/com_settings.h"
 #include "loader/shell/instance_check.h"
@@ -116,8 +117,7 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   ctx.paths.binDir = platform::ExecutableDir();
   ctx.paths.shareDir = InstalledShareDir(ctx.paths.binDir);
   std::error_code ec;
-  ctx.paths.workDir =
-      ChooseWorkingFolder(cl.workdir, std::filesystem::current_path(ec).string());
+  ctx.paths.workDir = ChooseWorkingFolder(cl.workdir, std::filesystem::current_path(ec).string());
   WorkingFolderResult wf = PrepareWorkingFolder(ctx.paths.workDir, ctx.paths.shareDir);
   if (wf.error) return Fail(wf.message);
   // The tables and logs are found relative to the working folder.

@@ -14,14 +14,14 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "loader/catalogue/station_store.h"
+#include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/shell/loader_context.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/panes.h"
 #include "loader/shell/ui/qt_user_port.h"
-#include "loader/setup/ui/ccstset_dlg2.h"
-#include "loader/catalogue/station_store.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
 
@@ -155,21 +155,27 @@ bool CMainFrame::CreateClient() {
 
 void CMainFrame::MarkInstance() {
   if (ctx_.paths.runtimeDir.empty()) return;
-  instanceMark_.Register(ctx_.paths.runtimeDir, ctx_.instanceName, [this](platform::WindowRequest r) {
-    if (r != platform::WindowRequest::Raise) return;
-    QMetaObject::invokeMethod(this, [this] {
-      if (isMinimized()) showNormal();
-      raise();
-      activateWindow();
-      if (QWidget* popup = QApplication::activeModalWidget()) {
-        popup->raise();
-        popup->activateWindow();
-      }
-    }, Qt::QueuedConnection);
-  });
+  instanceMark_.Register(ctx_.paths.runtimeDir, ctx_.instanceName,
+                         [this](platform::WindowRequest r) {
+                           if (r != platform::WindowRequest::Raise) return;
+                           QMetaObject::invokeMethod(
+                               this,
+                               [this] {
+                                 if (isMinimized()) showNormal();
+                                 raise();
+                                 activateWindow();
+                                 if (QWidget* popup = QApplication::activeModalWidget()) {
+                                   popup->raise();
+                                   popup->activateWindow();
+                                 }
+                               },
+                               Qt::QueuedConnection);
+                         });
 }
 
-SyncObjects& CMainFrame::Sync() { return ctx_.sync; }
+SyncObjects& CMainFrame::Sync() {
+  return ctx_.sync;
+}
 
 QAction* CMainFrame::Action(int command) const {
   auto it = actions_.find(command);
@@ -196,7 +202,8 @@ void CMainFrame::SetTrendDialogOpen(int trend, bool open) {
 
 void CMainFrame::CloseAfterCancelledStartup() {
   ctx_.startupCancelled = true;
-  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 ExitAnswer CMainFrame::RunExitDialog() {
@@ -320,9 +327,7 @@ transfer::TransferEngine& CMainFrame::Engine() {
     transfer::StoreOf(ctx_);  // the store exists before anything is transferred
     engine_ = std::make_unique<transfer::TransferEngine>(ctx_);
     // The backup offered before an upload is the ordinary save.
-    engine_->saveParameterFile = [this] {
-      return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1;
-    };
+    engine_->saveParameterFile = [this] { return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1; };
   }
   return *engine_;
 }
@@ -366,7 +371,9 @@ void CMainFrame::OnOpenFile() {
     ctx_.port->RefreshSheet();
   }
 }
-void CMainFrame::OnSaveFile() { transfer::RunSaveFileCommand(ctx_); }
+void CMainFrame::OnSaveFile() {
+  transfer::RunSaveFileCommand(ctx_);
+}
 void CMainFrame::OnFavoritesOpen() {}
 void CMainFrame::OnFavoritesSave() {}
 void CMainFrame::OnStationNoChange() {}

@@ -19,15 +19,21 @@ CMeterBar::CMeterBar(QWidget* parent) : QStatusBar(parent) {
   addWidget(progress_, 1);
 }
 
-void CMeterBar::Relayout(int clientWidth) { first_->setFixedWidth(clientWidth / 2); }
+void CMeterBar::Relayout(int clientWidth) {
+  first_->setFixedWidth(clientWidth / 2);
+}
 
 void CMeterBar::SetPosition(int percent) {
   // The position is a share of 100; a count past its total stays at full.
   progress_->setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
 }
 
-int CMeterBar::Position() const { return progress_->value(); }
+int CMeterBar::Position() const {
+  return progress_->value();
+}
 
-void CMeterBar::SetFirstPartText(const QString& text) { first_->setText(text); }
+void CMeterBar::SetFirstPartText(const QString& text) {
+  first_->setText(text);
+}
 
 }  // namespace vrx::shell::ui

@@ -13,7 +13,9 @@ namespace vrx::shell::ui {
 
 QtUserPort::QtUserPort(QObject* guiContext) : gui_(guiContext) {}
 
-void QtUserPort::SetParentWindow(QWidget* parent) { parent_ = parent; }
+void QtUserPort::SetParentWindow(QWidget* parent) {
+  parent_ = parent;
+}
 
 void QtUserPort::SetCodePage(const std::string& codePage) {
   std::lock_guard lock(mutex_);
@@ -87,11 +89,11 @@ platform::Answer QtUserPort::Message(const std::string& text, platform::Buttons 
       case SB::Retry: answer = platform::Answer::Retry; break;
       default:
         // Closing the box with Escape or the title bar: the safe answer.
-        answer = buttons == platform::Buttons::Ok ? platform::Answer::Ok
-                 : (buttons == platform::Buttons::YesNo ||
-                    buttons == platform::Buttons::YesNoDefaultNo)
-                     ? platform::Answer::No
-                     : platform::Answer::Cancel;
+        answer =
+            buttons == platform::Buttons::Ok ? platform::Answer::Ok
+            : (buttons == platform::Buttons::YesNo || buttons == platform::Buttons::YesNoDefaultNo)
+                ? platform::Answer::No
+                : platform::Answer::Cancel;
         break;
     }
   });

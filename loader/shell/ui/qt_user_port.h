@@ -32,8 +32,8 @@ class QtUserPort final : public platform::UserPort {
 
   void SetCodePage(const std::string& codePage) override;
   std::string CodePage() const override;
-  platform::Answer Message(const std::string& text, platform::Buttons buttons,
-                           platform::Icon icon, const std::string& caption = {}) override;
+  platform::Answer Message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                           const std::string& caption = {}) override;
   std::string ChooseOpenFile(const std::string& title, const platform::FileFilter& filter,
                              const std::string& startFolder) override;
   std::string ChooseSaveFile(const std::string& title, const platform::FileFilter& filter,

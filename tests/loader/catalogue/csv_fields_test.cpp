@@ -17,12 +17,12 @@ TEST(ReadField, StopsAtCommaOrLineEnd) {
   const Case cases[] = {
       {"ab,cd\r\n", 0, 10, 1, "ab", 3},
       {"ab,cd\r\n", 3, 10, 1, "cd", kNoNext},
-      {",x", 0, 10, 0, "", 1},                  // empty field before a comma
-      {"abcdef,", 0, 3, 1, "abc", 7},           // cut to max, next still after the comma
-      {"a\rb,c", 0, 10, 1, "a\rb", 4},          // a lone CR is part of the field
-      {"tail", 0, 10, 1, "tail", kNoNext},      // end of text without a line end
+      {",x", 0, 10, 0, "", 1},              // empty field before a comma
+      {"abcdef,", 0, 3, 1, "abc", 7},       // cut to max, next still after the comma
+      {"a\rb,c", 0, 10, 1, "a\rb", 4},      // a lone CR is part of the field
+      {"tail", 0, 10, 1, "tail", kNoNext},  // end of text without a line end
       {std::string("ab\0,cd", 6), 0, 10, 1, "ab", kNoNext},  // the text ends at its NUL
-      {"ab", 5, 10, 0, "", kNoNext},            // past the end
+      {"ab", 5, 10, 0, "", kNoNext},                         // past the end
   };
   for (const Case& c : cases) {
     std::string out = "junk";
@@ -97,9 +97,9 @@ TEST(ForEachOutlineLine, HeaderSkippedThreeFieldsPerLine) {
   const std::string t =
       "Caption,//note,//more,//extra\r\n"  // the whole header line is skipped
       "Group,,\r\n"
-      ",Sub\r\n"                             // ends early: the rest stays empty
-      ",,ID1,extra,fields\r\n"               // fields after the third are ignored
-      ",,ID2";                               // no line end at the end
+      ",Sub\r\n"                // ends early: the rest stays empty
+      ",,ID1,extra,fields\r\n"  // fields after the third are ignored
+      ",,ID2";                  // no line end at the end
   std::vector<std::string> seen;
   ForEachOutlineLine(t, 3, [&](const std::string& g, const std::string& s, const std::string& id) {
     seen.push_back(g + "|" + s + "|" + id);

@@ -1,7 +1,8 @@
 #include "loader/catalogue/definition_tables.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "loader/catalogue/default_rules.h"
@@ -45,11 +46,25 @@ class Tables : public ::testing::Test {
 };
 
 TEST_F(Tables, RowWithFourChannelsTypeZeroAndUnit) {
-  Write("AddContList.csv",
-        Crlf({Row({{1, "3"}, {2, "SV"}, {3, "Set value"}, {4, "41001"}, {5, "42001"}, {6, "43001"},
-                   {7, "44001"}, {8, "0"}, {9, "-199.9"}, {10, "999.9"}, {11, "1"}, {12, "degC"},
-                   {13, "100.5"}, {23, "Target of the loop"}, {24, "sv.bmp"}, {29, "-50"},
-                   {30, "500"}, {35, "2"}, {36, "0102"}})}));
+  Write("AddContList.csv", Crlf({Row({{1, "3"},
+                                      {2, "SV"},
+                                      {3, "Set value"},
+                                      {4, "41001"},
+                                      {5, "42001"},
+                                      {6, "43001"},
+                                      {7, "44001"},
+                                      {8, "0"},
+                                      {9, "-199.9"},
+                                      {10, "999.9"},
+                                      {11, "1"},
+                                      {12, "degC"},
+                                      {13, "100.5"},
+                                      {23, "Target of the loop"},
+                                      {24, "sv.bmp"},
+                                      {29, "-50"},
+                                      {30, "500"},
+                                      {35, "2"},
+                                      {36, "0102"}})}));
   ParaDef d = Find(sheet_kind::Control, "SV");
   EXPECT_EQ(d.errorMark, 0);
   EXPECT_EQ(d.groupNo, 3);
@@ -84,7 +99,13 @@ TEST_F(Tables, StationWideRowAndEarlyEnd) {
 
 TEST_F(Tables, SelectionRowConsumesItsContinuationLines) {
   Write("AddContList.csv",
-        Crlf({Row({{1, "2"}, {2, "UNIT"}, {3, "Unit"}, {4, "41010"}, {8, "2"}, {9, "0"}, {10, "3"},
+        Crlf({Row({{1, "2"},
+                   {2, "UNIT"},
+                   {3, "Unit"},
+                   {4, "41010"},
+                   {8, "2"},
+                   {9, "0"},
+                   {10, "3"},
                    {12, "0:degC"}}),
               ",,,,,,,,,,,1:degF", ",,,,,,,,,,,2:K,", ",,,,3:%,,,", "1,NEXT,Next,41011,0,0,0,0"}));
   ParaDef d = Find(sheet_kind::Control, "UNIT");
@@ -97,9 +118,15 @@ TEST_F(Tables, SelectionRowConsumesItsContinuationLines) {
 }
 
 TEST_F(Tables, HexadecimalLimitsRulesAndChannelLimits) {
-  Write("AddContList.csv",
-        Crlf({Row({{2, "MASK"}, {4, "41020"}, {8, "4"}, {9, "0000"}, {10, "FFFF"}, {13, "00FF"},
-                   {14, "3A:1F00"}, {31, "0010"}, {32, "00F0"}})}));
+  Write("AddContList.csv", Crlf({Row({{2, "MASK"},
+                                      {4, "41020"},
+                                      {8, "4"},
+                                      {9, "0000"},
+                                      {10, "FFFF"},
+                                      {13, "00FF"},
+                                      {14, "3A:1F00"},
+                                      {31, "0010"},
+                                      {32, "00F0"}})}));
   ParaDef d = Find(sheet_kind::Control, "MASK");
   EXPECT_EQ(d.minHex, 0u);
   EXPECT_EQ(d.maxHex, 65535u);
@@ -111,9 +138,9 @@ TEST_F(Tables, HexadecimalLimitsRulesAndChannelLimits) {
 }
 
 TEST_F(Tables, LookupResultCodes) {
-  Write("AddContList.csv",
-        Crlf({Row({{2, "AAA"}, {3, "First"}, {4, "41001"}, {23, "BBB"}}),
-              Row({{2, "BBB"}, {3, "Second"}, {4, "41002"}}), Row({{2, "CCC"}, {3, "Third"}, {4, "41003"}, {23, "AAA"}})}));
+  Write("AddContList.csv", Crlf({Row({{2, "AAA"}, {3, "First"}, {4, "41001"}, {23, "BBB"}}),
+                                 Row({{2, "BBB"}, {3, "Second"}, {4, "41002"}}),
+                                 Row({{2, "CCC"}, {3, "Third"}, {4, "41003"}, {23, "AAA"}})}));
   // First occurrence wins: AAA's own row comes before the note that repeats it.
   EXPECT_EQ(Find(sheet_kind::Control, "AAA").Name(), "First");
   // BBB first occurs as AAA's note: that line is not BBB's row.
@@ -131,8 +158,8 @@ TEST_F(Tables, LookupResultCodes) {
 
 TEST_F(Tables, DefinitionFileOfTheFavorites) {
   const std::pair<std::pair<int, int>, std::string> cases[] = {
-      {{0, 0}, "AddContList.csv"},    {{0, 1}, "AddEventList.csv"}, {{0, 2}, "AddAnalogList.csv"},
-      {{0, 4}, "AddAnalogList.csv"},  {{1, 1}, "AddComList.csv"},   {{2, 0}, "AddProfComList.csv"},
+      {{0, 0}, "AddContList.csv"},   {{0, 1}, "AddEventList.csv"}, {{0, 2}, "AddAnalogList.csv"},
+      {{0, 4}, "AddAnalogList.csv"}, {{1, 1}, "AddComList.csv"},   {{2, 0}, "AddProfComList.csv"},
       {{3, 3}, "AddEthComList.csv"},
   };
   for (const auto& [in, name] : cases) {
@@ -150,10 +177,17 @@ TEST_F(Tables, ExcludedValuesPerChannel) {
   Write("ex_a.csv", "3\r\n\r\n7\r\nnot a number\r\n12");  // no line end at the end
   Write("ex_many.csv", many);
   Write("ex_hex.csv", "00FF\r\n1A\r\n");
-  Write("AddContList.csv",
-        Crlf({Row({{2, "INP"}, {4, "41030"}, {5, "42030"}, {8, "2"}, {9, "0"}, {10, "0"},
-                   {25, "ex_a.csv"}, {26, "ex_many.csv"}, {27, "missing.csv"}, {28, "../ex_a.csv"}}),
-              Row({{2, "HX"}, {4, "41031"}, {8, "4"}, {25, "ex_hex.csv"}})}));
+  Write("AddContList.csv", Crlf({Row({{2, "INP"},
+                                      {4, "41030"},
+                                      {5, "42030"},
+                                      {8, "2"},
+                                      {9, "0"},
+                                      {10, "0"},
+                                      {25, "ex_a.csv"},
+                                      {26, "ex_many.csv"},
+                                      {27, "missing.csv"},
+                                      {28, "../ex_a.csv"}}),
+                                 Row({{2, "HX"}, {4, "41031"}, {8, "4"}, {25, "ex_hex.csv"}})}));
   ParaDef d = Find(sheet_kind::Control, "INP");
   ASSERT_EQ(d.channel[0].excludedCount, 3);
   EXPECT_EQ(d.channel[0].excluded[0], 3);
@@ -195,24 +229,36 @@ TEST(DefaultRules, EveryConditionForm) {
     bool applies;
   };
   const Case cases[] = {
-      {"", 0, "VRXA", 41001, true},           // a value alone, first rule
-      {"", 1, "VRXA", 41001, false},          // ... only as the first rule
-      {"**/42001", 1, "VRXA", 42001, true},   // that register only
+      {"", 0, "VRXA", 41001, true},          // a value alone, first rule
+      {"", 1, "VRXA", 41001, false},         // ... only as the first rule
+      {"**/42001", 1, "VRXA", 42001, true},  // that register only
       {"**/42001", 1, "VRXA", 41001, false},
-      {"3X", 1, "VRXA", 41001, true},         // model code character 3
+      {"3X", 1, "VRXA", 41001, true},  // model code character 3
       {"3X", 1, "VRYA", 41001, false},
       {"13B", 1, "VRXAS1KK0000B", 41001, true},
       {"12B", 1, "VRXAS1KK0000B", 41001, false},
       {"4A/41005", 1, "VRXA", 41005, true},
       {"4A/41005", 1, "VRXA", 42005, false},
-      {"6K/4*005", 1, "VRXAS" "K", 41005, true},   // channel 1 belongs to position 6
-      {"6K/4*005", 1, "VRXAS" "K", 42005, true},
-      {"6K/4*005", 1, "VRXAS" "K", 43005, false},  // channel 3 belongs to position 7
+      {"6K/4*005", 1,
+       "VRXAS"
+       "K",
+       41005, true},  // channel 1 belongs to position 6
+      {"6K/4*005", 1,
+       "VRXAS"
+       "K",
+       42005, true},
+      {"6K/4*005", 1,
+       "VRXAS"
+       "K",
+       43005, false},  // channel 3 belongs to position 7
       {"7K/4*005", 1, "VRXASXK", 43005, true},
       {"7K/4*005", 1, "VRXASXK", 41005, false},
-      {"6K/4*005", 1, "VRXAS" "K", 41006, false},
-      {"0V", 1, "VRXA", 41001, false},        // position 0 never applies
-      {"9Z", 1, "VRXA", 41001, false},        // beyond the model code
+      {"6K/4*005", 1,
+       "VRXAS"
+       "K",
+       41006, false},
+      {"0V", 1, "VRXA", 41001, false},  // position 0 never applies
+      {"9Z", 1, "VRXA", 41001, false},  // beyond the model code
       {"**", 1, "VRXA", 41001, false},
   };
   for (const Case& c : cases) {
@@ -236,7 +282,8 @@ TEST(DefaultRules, EveryConditionForm) {
 }
 
 TEST_F(Tables, OverlongConditionIsMarkedWhenParsed) {
-  Write("AddContList.csv", Crlf({Row({{2, "R"}, {4, "41001"}, {13, "5"}, {14, "3X/41001/extra/long/cond:7"}})}));
+  Write("AddContList.csv",
+        Crlf({Row({{2, "R"}, {4, "41001"}, {13, "5"}, {14, "3X/41001/extra/long/cond:7"}})}));
   ParaDef d = Find(sheet_kind::Control, "R");
   EXPECT_FALSE(RuleApplies(d, 1, "VRXA", 41001));
   EXPECT_TRUE(RuleApplies(d, 0, "VRXA", 41001));
@@ -251,18 +298,42 @@ class Startup : public Tables {
     rows += "200,RH\r\n201,RL\r\n202,DP\r\n203,UNIT\r\n205,MODEL\r\n206,STAT\r\n207,AL1TYPE\r\n";
     rows += "215,SV\r\n226,AT\r\n231,SV\r\n240,SCAN\r\n";
     texts.Parse(rows, {});
-    Write("AddContList.csv",
-          Crlf({"PILC1=VRXAS1KK0000,PILC2=VRXBS1KK0000,PILC10=VRXE",
-                Row({{1, "1"}, {2, "SV"}, {3, "Set value"}, {4, "41001"}, {5, "42001"}, {6, "43001"}, {7, "44001"}, {8, "1"}}),
-                Row({{1, "1"}, {2, "RH"}, {3, "Range high"}, {4, "41002"}, {5, "42002"}, {6, "43002"}, {7, "44002"}, {8, "0"}}),
-                Row({{1, "2"}, {2, "UNIT"}, {3, "Unit"}, {4, "41003"}, {5, "42003"}, {8, "2"}, {9, "0"}, {10, "3"}, {12, "degC-long"}}),
-                ",,,,,,,,,,,degF", ",,,,,,,,,,,K", ",,,,,,,,,,,%",
-                Row({{1, "2"}, {2, "AL1TYPE"}, {3, "Alarm 1 type"}, {4, "41004"}, {8, "8"}}),
-                Row({{1, "3"}, {2, "PV"}, {3, "Process value"}, {4, "31001"}, {5, "32001"}, {8, "1"}}),
-                Row({{1, "9"}, {2, "MODEL"}, {4, "30201"}, {8, "9"}}),
-                Row({{1, "9"}, {2, "AT"}, {4, "41090"}, {5, "42090"}, {8, "3"}})}));
-    Write("FunctionList.csv", Crlf({"Control loops,//note,", "Operation,,", ",Main,", ",,SV", ",,PV",
-                                     ",,MISSING", "Input,,", ",,RH", ",,UNIT"}));
+    Write(
+        "AddContList.csv",
+        Crlf(
+            {"PILC1=VRXAS1KK0000,PILC2=VRXBS1KK0000,PILC10=VRXE",
+             Row({{1, "1"},
+                  {2, "SV"},
+                  {3, "Set value"},
+                  {4, "41001"},
+                  {5, "42001"},
+                  {6, "43001"},
+                  {7, "44001"},
+                  {8, "1"}}),
+             Row({{1, "1"},
+                  {2, "RH"},
+                  {3, "Range high"},
+                  {4, "41002"},
+                  {5, "42002"},
+                  {6, "43002"},
+                  {7, "44002"},
+                  {8, "0"}}),
+             Row({{1, "2"},
+                  {2, "UNIT"},
+                  {3, "Unit"},
+                  {4, "41003"},
+                  {5, "42003"},
+                  {8, "2"},
+                  {9, "0"},
+                  {10, "3"},
+                  {12, "degC-long"}}),
+             ",,,,,,,,,,,degF", ",,,,,,,,,,,K", ",,,,,,,,,,,%",
+             Row({{1, "2"}, {2, "AL1TYPE"}, {3, "Alarm 1 type"}, {4, "41004"}, {8, "8"}}),
+             Row({{1, "3"}, {2, "PV"}, {3, "Process value"}, {4, "31001"}, {5, "32001"}, {8, "1"}}),
+             Row({{1, "9"}, {2, "MODEL"}, {4, "30201"}, {8, "9"}}),
+             Row({{1, "9"}, {2, "AT"}, {4, "41090"}, {5, "42090"}, {8, "3"}})}));
+    Write("FunctionList.csv", Crlf({"Control loops,//note,", "Operation,,", ",Main,", ",,SV",
+                                    ",,PV", ",,MISSING", "Input,,", ",,RH", ",,UNIT"}));
     Write("EventList.csv", Crlf({"Events,,", "Inputs,,", ",,DI"}));
     Write("AddEventList.csv", Crlf({Row({{2, "DI"}, {4, "30501"}, {5, "30502"}, {8, "6"}})}));
   }
@@ -291,14 +362,14 @@ TEST_F(Startup, SpecialParametersAndPilcNames) {
 TEST_F(Startup, UsageMapsMarkWhatTheOutlinesList) {
   EXPECT_EQ(cat->BuildUsageMap(0), kTableOk);
   const auto& m = cat->usageMaps;
-  EXPECT_EQ(m.holdingKind[0][1001], 1);    // SV: type 1 keeps its type
+  EXPECT_EQ(m.holdingKind[0][1001], 1);  // SV: type 1 keeps its type
   EXPECT_EQ(m.holdingChannel[0][4001], 4);
   EXPECT_EQ(m.holdingKind[0][1002], UsageMaps::kPlainHolding);
-  EXPECT_EQ(m.inputUsed[0][2001], 1);      // PV channel 2
-  EXPECT_EQ(m.holdingKind[0][1090], 0);    // AT is not in the outline
+  EXPECT_EQ(m.inputUsed[0][2001], 1);    // PV channel 2
+  EXPECT_EQ(m.holdingKind[0][1090], 0);  // AT is not in the outline
   EXPECT_EQ(cat->BuildUsageMap(1), kTableOk);
   EXPECT_EQ(m.inputUsed[1][501], 1);
-  EXPECT_EQ(m.inputUsed[1][502], 0);       // events: only reg[0]
+  EXPECT_EQ(m.inputUsed[1][502], 0);  // events: only reg[0]
   EXPECT_EQ(cat->BuildUsageMap(2), kTableCannotOpen);
 
   std::atomic<int> cancel{1};

@@ -1,7 +1,8 @@
 #include "loader/catalogue/language_list.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/support/test_env.h"
 

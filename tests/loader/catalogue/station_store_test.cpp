@@ -1,7 +1,8 @@
 #include "loader/catalogue/station_store.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
@@ -29,7 +30,8 @@ TEST(StationRecord, FieldsLieAtTheirFileOffsets) {
   rec->registerImage[41001 - 30000] = 0x1234;
   rec->writeMarks[41001 - 40000] = kMarkChanged;
   test::TempDir dir;
-  test::WriteFileBytes(dir / "rec.bin", std::string(reinterpret_cast<const char*>(rec.get()), sizeof *rec));
+  test::WriteFileBytes(dir / "rec.bin",
+                       std::string(reinterpret_cast<const char*>(rec.get()), sizeof *rec));
   const std::string b = test::ReadFileBytes(dir / "rec.bin");
   ASSERT_EQ(b.size(), 50072u);
   EXPECT_EQ(b.substr(0, 4), std::string("\x01\0\0\0", 4));
@@ -169,13 +171,13 @@ TEST(StationStore, FactoryDefaultsFromRules) {
   EXPECT_EQ(ApplyFactoryDefaults(*f.store, *f.cat, 1), kTableOk);
   std::uint16_t v = 0;
   f.store->ReadValue(1, 41001, v);
-  EXPECT_EQ(v, 250);     // position 5 is X
+  EXPECT_EQ(v, 250);  // position 5 is X
   f.store->ReadValue(1, 42001, v);
-  EXPECT_EQ(v, 250);     // the first rule that applies wins
+  EXPECT_EQ(v, 250);  // the first rule that applies wins
   f.store->ReadValue(2, 42001, v);
   EXPECT_EQ(v, 0xFFFF);  // -1 as a 16-bit word
   f.store->ReadValue(2, 41001, v);
-  EXPECT_EQ(v, 0);       // no rule applies
+  EXPECT_EQ(v, 0);  // no rule applies
   f.store->ReadValue(2, 41002, v);
   EXPECT_EQ(v, 0x00F0);  // hexadecimal rule of type 4
   f.store->ReadValue(17, 41002, v);

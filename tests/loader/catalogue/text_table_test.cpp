@@ -1,7 +1,8 @@
 #include "loader/catalogue/text_table.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/support/test_env.h"
 
@@ -100,8 +101,8 @@ TEST(TextTable, FixedRowsAreCutAndTrendItemsNamedFromTheControlTable) {
 }
 
 TEST(TextTable, SharedSlotsTakeTheLaterRow) {
-  TextTable t = Parsed(GeneralRows() + Lines({"250,first", "281,early", "282,kept", "284,late", "305,a", "306,b",
-                              "334,last", "335,none"}));
+  TextTable t = Parsed(GeneralRows() + Lines({"250,first", "281,early", "282,kept", "284,late",
+                                              "305,a", "306,b", "334,last", "335,none"}));
   EXPECT_EQ(t.GetText(198), "t198");
   EXPECT_EQ(t.GetFixedText(250), "first");
   EXPECT_EQ(t.GetFixedText(281), "late");

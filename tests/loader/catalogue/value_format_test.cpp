@@ -1,8 +1,9 @@
 #include "loader/catalogue/value_format.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,73 +21,112 @@ namespace {
 // Rows of the delivered English control-module table (AddContList.csv),
 // as they stand; the alarm type's 47 further options are generated below.
 const char* const kDeliveredRows[] = {
-    "2,SV,Set value (SV),41001,42001,43001,44001,1,-19999,32000,0,,0,,,,,,,,,,Limited by SV limit low and "
+    "2,SV,Set value (SV),41001,42001,43001,44001,1,-19999,32000,0,,0,,,,,,,,,,Limited by SV limit "
+    "low and "
     "high,,,,,,,,,,,,2,0100",
-    "1,PV,Process value (PV),31001,32001,33001,34001,1,-19999,32000,0,,,,,,,,,,,,Measured value after "
+    "1,PV,Process value (PV),31001,32001,33001,34001,1,-19999,32000,0,,,,,,,,,,,,Measured value "
+    "after "
     "bias/filter/gain,,,,,,,,,,,,2,0100",
-    "1,ALSTS,Alarm state (AL5-AL1),31006,32006,33006,34006,4,0000,001F,0,,,,,,,,,,,,Bit 0 = alarm 1 ... bit 4 = "
+    "1,ALSTS,Alarm state (AL5-AL1),31006,32006,33006,34006,4,0000,001F,0,,,,,,,,,,,,Bit 0 = alarm "
+    "1 ... bit 4 = "
     "alarm 5,,,,,,,,,,,,2,0100",
     "2,ATSTART,Autotuning,41005,42005,43005,44005,2,0,1,0,OFF:Idle (returns to OFF when tuning "
     "ends),0,,,,,,,,,,ON starts tuning; the module sets OFF when done,pid.bmp,,,,,,,,,,,2,0100",
     ",,,,,,,,,,,ON:Start autotuning",
-    "3,INTYP,Input type,41020,42020,43020,44020,2,0,25,0,PT1:Pt100 0.0 to 150.0 °C,6K/4*020:9,6R/4*020:4,6D/"
+    "3,INTYP,Input type,41020,42020,43020,44020,2,0,25,0,PT1:Pt100 0.0 to 150.0 "
+    "°C,6K/4*020:9,6R/4*020:4,6D/"
     "4*020:24,7K/4*020:9,7R/4*020:4,7D/4*020:24,5V:23,5I:24,5M:22,5U:9,Channels 3 and 4 have no "
-    "high-resolution RTD ranges PT1 and JPT1,input.bmp,,,ExInType34.csv,ExInType34.csv,,,,,,,2,0100",
-    ",,,,,,,,,,,PT2:Pt100 -150.0 to 600.0 °C", ",,,,,,,,,,,JPT1:JPt100 0.0 to 150.0 °C",
-    ",,,,,,,,,,,JPT2:JPt100 -150.0 to 300.0 °C", ",,,,,,,,,,,PT3:Pt100 -150.0 to 850.0 °C",
-    ",,,,,,,,,,,K1:K thermocouple 0.0 to 400.0 °C", ",,,,,,,,,,,K2:K thermocouple 0.0 to 800.0 °C",
-    ",,,,,,,,,,,J1:J thermocouple 0.0 to 400.0 °C", ",,,,,,,,,,,J2:J thermocouple 0.0 to 800.0 °C",
-    ",,,,,,,,,,,K3:K thermocouple 0 to 1200 °C", ",,,,,,,,,,,R:R thermocouple 0 to 1600 °C",
-    ",,,,,,,,,,,B:B thermocouple 0 to 1800 °C", ",,,,,,,,,,,S:S thermocouple 0 to 1600 °C",
-    ",,,,,,,,,,,T1:T thermocouple -199.0 to 400.0 °C", ",,,,,,,,,,,E1:E thermocouple -199.0 to 800.0 °C",
-    ",,,,,,,,,,,T2:T thermocouple 0.0 to 400.0 °C", ",,,,,,,,,,,E2:E thermocouple 0.0 to 400.0 °C",
-    ",,,,,,,,,,,N1:N thermocouple 0.0 to 400.0 °C", ",,,,,,,,,,,N2:N thermocouple 0 to 1300 °C",
-    ",,,,,,,,,,,PL2:PL II thermocouple 0 to 1300 °C", ",,,,,,,,,,,U:U thermocouple 0.0 to 400.0 °C",
-    ",,,,,,,,,,,0-5V:DC 0 to 5 V (scalable)", ",,,,,,,,,,,1-5V:DC 1 to 5 V (scalable)",
-    ",,,,,,,,,,,0-10V:DC 0 to 10 V (scalable)", ",,,,,,,,,,,4-20mA:DC 4 to 20 mA (scalable)",
+    "high-resolution RTD ranges PT1 and "
+    "JPT1,input.bmp,,,ExInType34.csv,ExInType34.csv,,,,,,,2,0100",
+    ",,,,,,,,,,,PT2:Pt100 -150.0 to 600.0 °C",
+    ",,,,,,,,,,,JPT1:JPt100 0.0 to 150.0 °C",
+    ",,,,,,,,,,,JPT2:JPt100 -150.0 to 300.0 °C",
+    ",,,,,,,,,,,PT3:Pt100 -150.0 to 850.0 °C",
+    ",,,,,,,,,,,K1:K thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,K2:K thermocouple 0.0 to 800.0 °C",
+    ",,,,,,,,,,,J1:J thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,J2:J thermocouple 0.0 to 800.0 °C",
+    ",,,,,,,,,,,K3:K thermocouple 0 to 1200 °C",
+    ",,,,,,,,,,,R:R thermocouple 0 to 1600 °C",
+    ",,,,,,,,,,,B:B thermocouple 0 to 1800 °C",
+    ",,,,,,,,,,,S:S thermocouple 0 to 1600 °C",
+    ",,,,,,,,,,,T1:T thermocouple -199.0 to 400.0 °C",
+    ",,,,,,,,,,,E1:E thermocouple -199.0 to 800.0 °C",
+    ",,,,,,,,,,,T2:T thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,E2:E thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,N1:N thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,N2:N thermocouple 0 to 1300 °C",
+    ",,,,,,,,,,,PL2:PL II thermocouple 0 to 1300 °C",
+    ",,,,,,,,,,,U:U thermocouple 0.0 to 400.0 °C",
+    ",,,,,,,,,,,0-5V:DC 0 to 5 V (scalable)",
+    ",,,,,,,,,,,1-5V:DC 1 to 5 V (scalable)",
+    ",,,,,,,,,,,0-10V:DC 0 to 10 V (scalable)",
+    ",,,,,,,,,,,4-20mA:DC 4 to 20 mA (scalable)",
     ",,,,,,,,,,,0-20mA:DC 0 to 20 mA (scalable)",
-    "3,UNIT,Unit,41021,42021,43021,44021,2,0,3,0,°C,6D/4*021:2,7D/4*021:2,5S:0,5H:0,5P:0,5V:2,5I:2,5M:2,5U:0,,% "
+    "3,UNIT,Unit,41021,42021,43021,44021,2,0,3,0,°C,6D/4*021:2,7D/"
+    "4*021:2,5S:0,5H:0,5P:0,5V:2,5I:2,5M:2,5U:0,,% "
     "and %RH are for DC inputs,,,,,,,,,,,,2,0100",
-    ",,,,,,,,,,,°F", ",,,,,,,,,,,%", ",,,,,,,,,,,%RH",
-    "3,RNGH,Input range high,41023,42023,43023,44023,10,-19999,32000,0,,6K/4*023:1200,6R/4*023:8500,6D/"
-    "4*023:1000,7K/4*023:1200,7R/4*023:8500,7D/4*023:1000,5V:1000,5I:1000,5M:1000,5U:1200,Fixed by the sensor "
+    ",,,,,,,,,,,°F",
+    ",,,,,,,,,,,%",
+    ",,,,,,,,,,,%RH",
+    "3,RNGH,Input range "
+    "high,41023,42023,43023,44023,10,-19999,32000,0,,6K/4*023:1200,6R/4*023:8500,6D/"
+    "4*023:1000,7K/4*023:1200,7R/4*023:8500,7D/4*023:1000,5V:1000,5I:1000,5M:1000,5U:1200,Fixed by "
+    "the sensor "
     "for thermocouple/RTD; scaling for DC inputs,inrange.bmp,,,,,,,,,,,2,0100",
-    "3,RNGL,Input range low,41024,42024,43024,44024,10,-19999,32000,0,,6K/4*024:0,6R/4*024:-1500,6D/4*024:0,7K/"
+    "3,RNGL,Input range "
+    "low,41024,42024,43024,44024,10,-19999,32000,0,,6K/4*024:0,6R/4*024:-1500,6D/4*024:0,7K/"
     "4*024:0,7R/4*024:-1500,7D/4*024:0,5V:0,5I:0,5M:0,5U:0,,inrange.bmp,,,,,,,,,,,2,0100",
-    "3,PVBIAS,PV bias,41025,42025,43025,44025,7,-1000,1000,1,,0,,,,,,,,,,Within -100.0 to 100.0 % of the input "
+    "3,PVBIAS,PV bias,41025,42025,43025,44025,7,-1000,1000,1,,0,,,,,,,,,,Within -100.0 to 100.0 % "
+    "of the input "
     "span,,,,,,,,,,,,2,0100",
-    "3,PVFILT,PV filter time constant,41026,42026,43026,44026,0,0,9999,1,s,0,,,,,,,,,,,,,,,,,,,,,,2,0100",
-    "4,SVLIMH,SV limit high,41031,42031,43031,44031,1,-19999,32000,0,,6K/4*031:1200,6R/4*031:8500,6D/"
+    "3,PVFILT,PV filter time "
+    "constant,41026,42026,43026,44026,0,0,9999,1,s,0,,,,,,,,,,,,,,,,,,,,,,2,0100",
+    "4,SVLIMH,SV limit "
+    "high,41031,42031,43031,44031,1,-19999,32000,0,,6K/4*031:1200,6R/4*031:8500,6D/"
     "4*031:1000,7K/4*031:1200,7R/4*031:8500,7D/4*031:1000,,,,,,,,,,,,,,,,,2,0100",
-    "4,RAMPUP,SV ramp rate up,41033,42033,43033,44033,7,0,1000,1,,0,,,,,,,,,,0 = no ramp; in % of the input "
+    "4,RAMPUP,SV ramp rate up,41033,42033,43033,44033,7,0,1000,1,,0,,,,,,,,,,0 = no ramp; in % of "
+    "the input "
     "span per time unit,,,,,,,,,,,,2,0100",
-    "5,ONOFFHYS,ON/OFF hysteresis,41066,42066,43066,44066,7,0,100,1,,2,,,,,,,,,,Up to 10.0 % of the input "
+    "5,ONOFFHYS,ON/OFF hysteresis,41066,42066,43066,44066,7,0,100,1,,2,,,,,,,,,,Up to 10.0 % of "
+    "the input "
     "span,,,,,,,,,,,,2,0100",
-    "7,AL1TYP,Alarm 1 type,41100,42100,43100,44100,2,0,47,0,0:No alarm,0,,,,,,,,,,Setpoints follow the type: "
-    "absolute/deviation/percent,alarm.bmp,ExAlType.csv,ExAlType.csv,ExAlType.csv,ExAlType.csv,,,,,,,2,0100",
+    "7,AL1TYP,Alarm 1 type,41100,42100,43100,44100,2,0,47,0,0:No alarm,0,,,,,,,,,,Setpoints follow "
+    "the type: "
+    "absolute/deviation/"
+    "percent,alarm.bmp,ExAlType.csv,ExAlType.csv,ExAlType.csv,ExAlType.csv,,,,,,,2,0100",
 };
 const char* const kDeliveredRowsAfterAlarmType[] = {
-    "7,AL1SP,Alarm 1 setpoint (SP),41101,42101,43101,44101,8,-19999,32000,1,,0,,,,,,,,,,,alarm.bmp,,,,,,,,,,,2,"
+    "7,AL1SP,Alarm 1 setpoint "
+    "(SP),41101,42101,43101,44101,8,-19999,32000,1,,0,,,,,,,,,,,alarm.bmp,,,,,,,,,,,2,"
     "0100",
-    "7,AL1SPh,Alarm 1 setpoint 2 (SP2),41102,42102,43102,44102,8,-19999,32000,1,,0,,,,,,,,,,Used by band and MV "
+    "7,AL1SPh,Alarm 1 setpoint 2 (SP2),41102,42102,43102,44102,8,-19999,32000,1,,0,,,,,,,,,,Used "
+    "by band and MV "
     "high/low types,alarm.bmp,,,,,,,,,,,2,0100",
-    "8,AL2SPh,Alarm 2 setpoint 2 (SP2),41112,42112,43112,44112,8,-19999,32000,1,,0,,,,,,,,,,Used by band and MV "
+    "8,AL2SPh,Alarm 2 setpoint 2 (SP2),41112,42112,43112,44112,8,-19999,32000,1,,0,,,,,,,,,,Used "
+    "by band and MV "
     "high/low types,alarm.bmp,,,,,,,,,,,2,0100",
-    "7,AL1DLY,Alarm 1 delay time,41104,42104,43104,44104,3,0,9999,0,s,0,,,,,,,,,,,,,,,,,,,,,,2,0100",
-    "12,HBSP,Heater break alarm setpoint,41051,42051,43051,44051,0,0,1000,1,A,0,,,,,,,,,,0.0 = off; CT1/CT2 up "
+    "7,AL1DLY,Alarm 1 delay "
+    "time,41104,42104,43104,44104,3,0,9999,0,s,0,,,,,,,,,,,,,,,,,,,,,,2,0100",
+    "12,HBSP,Heater break alarm setpoint,41051,42051,43051,44051,0,0,1000,1,A,0,,,,,,,,,,0.0 = "
+    "off; CT1/CT2 up "
     "to 100.0 A and CT3/CT4 up to 50.0 A,ct.jpg,,,,,0,1000,0,500,0,500,4,0100",
-    "13,LOOPEN,Loops in use (ch4-ch1),40101,0,0,0,6,0,15,0,,4A:15,4B:3,,,,,,,,,1 = loop in use; 2-loop modules "
+    "13,LOOPEN,Loops in use (ch4-ch1),40101,0,0,0,6,0,15,0,,4A:15,4B:3,,,,,,,,,1 = loop in use; "
+    "2-loop modules "
     "use ch1 and ch2,,,,,,,,,,,,1,0100",
-    "13,CLOCK,Clock,40105,0,0,0,5,0,2359,0,,0,,,,,,,,,,Set the present time from the PC,,,,,,,,,,,,1,0110",
+    "13,CLOCK,Clock,40105,0,0,0,5,0,2359,0,,0,,,,,,,,,,Set the present time from the "
+    "PC,,,,,,,,,,,,1,0110",
 };
 
 // Rows made for the cases the delivered tables do not hold: group 90,
 // registers at offset off of every channel, channelCount 4 unless given.
 std::string Made(const char* id, int off, const char* type, const char* min, const char* max,
                  std::initializer_list<std::pair<int, std::string>> more = {}) {
-  std::vector<std::pair<int, std::string>> cols = {{1, "90"}, {2, id}, {3, id}, {8, type}, {9, min},
-                                                   {10, max}, {11, "1"}, {35, "4"}, {36, "0100"}};
-  for (int ch = 0; ch < 4; ++ch) cols.push_back({4 + ch, std::to_string(40000 + 1000 * (ch + 1) + off)});
+  std::vector<std::pair<int, std::string>> cols = {{1, "90"}, {2, id},   {3, id},
+                                                   {8, type}, {9, min},  {10, max},
+                                                   {11, "1"}, {35, "4"}, {36, "0100"}};
+  for (int ch = 0; ch < 4; ++ch)
+    cols.push_back({4 + ch, std::to_string(40000 + 1000 * (ch + 1) + off)});
   for (const auto& m : more) cols.push_back(m);
   std::string c[36];
   for (const auto& [n, v] : cols) c[n - 1] = v;
@@ -101,18 +141,22 @@ std::string Cp1252(std::string s) {
   return s;
 }
 
-int Reg(int channel, int offset) { return 40000 + 1000 * (channel + 1) + offset; }
+int Reg(int channel, int offset) {
+  return 40000 + 1000 * (channel + 1) + offset;
+}
 
 class ValueRules : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string table;
     for (const char* line : kDeliveredRows) table += Cp1252(line) + "\r\n";
-    for (int k = 1; k <= 47; ++k) table += ",,,,,,,,,,," + std::to_string(k) + ":Alarm type " + std::to_string(k) + "\r\n";
+    for (int k = 1; k <= 47; ++k)
+      table += ",,,,,,,,,,," + std::to_string(k) + ":Alarm type " + std::to_string(k) + "\r\n";
     for (const char* line : kDeliveredRowsAfterAlarmType) table += line + std::string("\r\n");
     for (const std::string& line :
          {Made("NOEDIT", 90, "9", "0", "100"),
-          Made("HEXLIM", 91, "4", "0000", "00FF", {{29, "0010"}, {30, "0020"}, {31, "0030"}, {32, "0030"}}),
+          Made("HEXLIM", 91, "4", "0000", "00FF",
+               {{29, "0010"}, {30, "0020"}, {31, "0030"}, {32, "0030"}}),
           Made("SP8", 92, "8", "-19999", "32000"), Made("ODD", 93, "11", "0", "100"),
           Made("ZEROCH", 94, "3", "0", "100", {{35, ""}})})
       table += line + "\r\n";
@@ -123,7 +167,8 @@ class ValueRules : public ::testing::Test {
 
     SpecialRegs& s = cat->specialRegs;
     const auto set = [&](int row, int offset) {
-      for (int ch = 0; ch < kChannels; ++ch) s.byRow[row - SpecialRegs::kFirstRow][ch] = Reg(ch, offset);
+      for (int ch = 0; ch < kChannels; ++ch)
+        s.byRow[row - SpecialRegs::kFirstRow][ch] = Reg(ch, offset);
     };
     set(SpecialRegs::RangeHigh, 23);
     set(SpecialRegs::RangeLow, 24);
@@ -154,7 +199,9 @@ class ValueRules : public ::testing::Test {
   void Set(int loop, int offset, std::uint16_t value) {
     store->Record(loop / 4 + 1).registerImage[Reg(loop % 4, offset) - kFirstInputRegister] = value;
   }
-  void Unsupported(int loop, int offset) { store->MarkUnsupported(loop / 4, Reg(loop % 4, offset), 1); }
+  void Unsupported(int loop, int offset) {
+    store->MarkUnsupported(loop / 4, Reg(loop % 4, offset), 1);
+  }
   void Range(int loop, int low, int high, int dp = 0) {
     Set(loop, 24, static_cast<std::uint16_t>(low));
     Set(loop, 23, static_cast<std::uint16_t>(high));
@@ -174,12 +221,22 @@ TEST(ValueFormat, FormatScaledShowsTheSignedWordWithItsDecimals) {
     int decimals;
     const char* text;
   } cases[] = {
-      {1234, 2, "12.34"},   {0xFF38, 1, "-20.0"},      {0xFFFF, 1, "-0.1"},    {0xFFFF, 0, "-1"},
-      {0x8000, 0, "-32768"}, {0x8000, 1, "-3276.8"},   {0x7FFF, 3, "32.767"},  {5, 3, "0.005"},
-      {0, 2, "0.00"},        {1, 9, "0.000000001"},    {12, 65535, "0.000000012"},  // clamped to 9 decimals
+      {1234, 2, "12.34"},
+      {0xFF38, 1, "-20.0"},
+      {0xFFFF, 1, "-0.1"},
+      {0xFFFF, 0, "-1"},
+      {0x8000, 0, "-32768"},
+      {0x8000, 1, "-3276.8"},
+      {0x7FFF, 3, "32.767"},
+      {5, 3, "0.005"},
+      {0, 2, "0.00"},
+      {1, 9, "0.000000001"},
+      {12, 65535, "0.000000012"},  // clamped to 9
+                                   // decimals
       {12, -1, "12"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatScaled(c.raw, c.decimals), c.text) << c.raw << "/" << c.decimals;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatScaled(c.raw, c.decimals), c.text) << c.raw << "/" << c.decimals;
   EXPECT_EQ(FormatFixed(-65535, 1), "-6553.5");
   EXPECT_EQ(FormatFixed(std::numeric_limits<std::int64_t>::min(), 0), "-9223372036854775808");
 }
@@ -190,11 +247,14 @@ TEST(ValueFormat, FormatRealCutsTowardZeroWithoutBinaryFractionErrors) {
     int decimals;
     std::string text;
   } cases[] = {
-      {0.29, 2, "0.29"},    {-0.29, 2, "-0.29"},   {1.005, 3, "1.005"},  {12.349, 2, "12.34"},
-      {-12.349, 2, "-12.34"}, {-0.04, 1, "0.0"},   {100.0, 0, "100"},    {2.5, 65535, "2.500000000"},
+      {0.29, 2, "0.29"},        {-0.29, 2, "-0.29"},
+      {1.005, 3, "1.005"},      {12.349, 2, "12.34"},
+      {-12.349, 2, "-12.34"},   {-0.04, 1, "0.0"},
+      {100.0, 0, "100"},        {2.5, 65535, "2.500000000"},
       {std::nan(""), 1, "0.0"}, {std::numeric_limits<double>::infinity(), 0, "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatReal(c.x, c.decimals), c.text) << c.x << "/" << c.decimals;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatReal(c.x, c.decimals), c.text) << c.x << "/" << c.decimals;
   // Scaling would overflow to infinity: the number is printed as it is.
   const std::string huge = FormatReal(-1e300, 9);
   EXPECT_EQ(huge.size(), 1u + 301u + 10u);
@@ -209,10 +269,16 @@ TEST(ValueFormat, OptionShowsThePartBeforeTheFirstColon) {
       {"RUN:Control running", "RUN"},
       {"0:No alarm", "0"},
       {"a:b:c", "a"},
-      {"\xB0" "F", "\xB0" "F"},
+      {"\xB0"
+       "F",
+       "\xB0"
+       "F"},
       {"\x83\x89\x83\x93\x81\x46\x89\x5E\x93\x5D", "\x83\x89\x83\x93"},  // full-width colon (CP932)
       // 0x81 0x46 across a character boundary: the trail byte of "ａ" then "F".
-      {"\x82\x81" "F", "\x82\x81" "F"},
+      {"\x82\x81"
+       "F",
+       "\x82\x81"
+       "F"},
       {"x\x81\x46y:z", "x\x81\x46y"},  // ":" wins over the full-width colon
       {"", ""},
   };
@@ -223,12 +289,12 @@ TEST(ValueFormat, AlarmLimitTable) {
   struct Case {
     int type, variant, low, high;
   } cases[] = {
-      {0, 0, 0, 100},       {4, 0, 0, 100},       {5, 0, -100, 100},    {11, 0, -100, 100},
-      {12, 0, 0, 100},      {13, 0, -100, 100},   {15, 0, 0, 100},      {15, 1, -100, 100},
-      {16, 1, 0, 100},      {31, 1, -100, 100},   {34, 0, 0, 100},      {35, 0, -30, 1030},
-      {40, 0, -30, 1030},   {35, 1, 0, 100},      {37, 1, -30, 1030},   {40, 1, -30, 1030},
-      {41, 0, -100, 100},   {46, 0, -100, 100},   {47, 0, 0, 100},      {41, 1, 0, 100},
-      {48, 0, 0, 100},      {65535, 1, 0, 100},   {-1, 0, 0, 100},      {15, 7, -100, 100},
+      {0, 0, 0, 100},     {4, 0, 0, 100},     {5, 0, -100, 100},  {11, 0, -100, 100},
+      {12, 0, 0, 100},    {13, 0, -100, 100}, {15, 0, 0, 100},    {15, 1, -100, 100},
+      {16, 1, 0, 100},    {31, 1, -100, 100}, {34, 0, 0, 100},    {35, 0, -30, 1030},
+      {40, 0, -30, 1030}, {35, 1, 0, 100},    {37, 1, -30, 1030}, {40, 1, -30, 1030},
+      {41, 0, -100, 100}, {46, 0, -100, 100}, {47, 0, 0, 100},    {41, 1, 0, 100},
+      {48, 0, 0, 100},    {65535, 1, 0, 100}, {-1, 0, 0, 100},    {15, 7, -100, 100},
   };
   for (const Case& c : cases) {
     const AlarmLimitPair p = AlarmLimits(c.type, c.variant);
@@ -297,7 +363,9 @@ TEST_F(ValueRules, FormatValueOfEveryType) {
       {"AL1TYP", 0, 35, false, "35"},
       {"AL1TYP", 0, 48, false, ""},   // above max
       {"AL1TYP", 0, 300, false, ""},  // beyond the option slots
-      {"UNIT", 0, 1, false, "\xB0" "F"},
+      {"UNIT", 0, 1, false,
+       "\xB0"
+       "F"},
       {"AL1DLY", 0, 65535, false, "65535"},  // type 3
       {"ALSTS", 0, 255, false, "00FF"},      // type 4
       {"ALSTS", 0, 255, true, "'00FF"},
@@ -310,8 +378,8 @@ TEST_F(ValueRules, FormatValueOfEveryType) {
       {"LOOPEN", 0, 16, false, "0000"},
       {"LOOPEN", 0, 0xFFFF, false, "0000"},
       {"PVBIAS", 0, 0xFFF6, false, "-0.010"},  // type 7
-      {"AL1SP", 0, 1030, false, "103.0"},    // type 8, percent: the row's decimals
-      {"AL1SP", 1, 1030, false, "10.30"},    // absolute: the channel's
+      {"AL1SP", 0, 1030, false, "103.0"},      // type 8, percent: the row's decimals
+      {"AL1SP", 1, 1030, false, "10.30"},      // absolute: the channel's
       {"AL2SPh", 1, 250, false, "2.50"},
       {"AL1SP", 3, 1030, false, "1030"},
       {"SP8", 1, 1030, false, "10.30"},  // names no alarm: absolute
@@ -321,7 +389,8 @@ TEST_F(ValueRules, FormatValueOfEveryType) {
   };
   for (const Case& c : cases) {
     ctx.csvMode = c.csv;
-    EXPECT_EQ(FormatValue(ctx, c.loop, c.raw, Row(c.id)), c.text) << c.id << " loop " << c.loop << " raw " << c.raw;
+    EXPECT_EQ(FormatValue(ctx, c.loop, c.raw, Row(c.id)), c.text)
+        << c.id << " loop " << c.loop << " raw " << c.raw;
   }
   // An option outside min..max is not shown even when the row has a text for it.
   auto narrowed = std::make_unique<ParaDef>(Row("AL1TYP"));
@@ -335,9 +404,10 @@ TEST_F(ValueRules, FormatValueOfEveryType) {
 // What the sheet shows is what the input dialog reads back: for every type
 // that has a text form, parsing the shown text gives the same word.
 TEST_F(ValueRules, ShownTextParsesBackToTheSameWord) {
-  const char* const ids[] = {"PVFILT", "SV", "PVBIAS", "AL1SP", "AL1SPh", "RNGL",
+  const char* const ids[] = {"PVFILT", "SV",    "PVBIAS", "AL1SP", "AL1SPh", "RNGL",
                              "AL1DLY", "ALSTS", "LOOPEN", "CLOCK", "HEXLIM"};
-  const std::uint16_t raws[] = {0, 1, 5, 59, 60, 99, 905, 1030, 2359, 0x7FFF, 0x8000, 0xFF38, 0xFFFF};
+  const std::uint16_t raws[] = {0,    1,    5,      59,     60,     99,    905,
+                                1030, 2359, 0x7FFF, 0x8000, 0xFF38, 0xFFFF};
   for (int dp : {0, 1, 2, 3, 9})
     for (int alarmType : {0, 5, 35}) {
       Set(0, 22, static_cast<std::uint16_t>(dp));
@@ -347,13 +417,15 @@ TEST_F(ValueRules, ShownTextParsesBackToTheSameWord) {
           const ParaDef& row = Row(id);
           int type = row.dataType;
           std::int64_t expected = static_cast<std::int16_t>(raw);
-          if (type == para_type::AlarmSetting && LimitsOf(ctx, 0, row).percent) type = para_type::Decimal;
+          if (type == para_type::AlarmSetting && LimitsOf(ctx, 0, row).percent)
+            type = para_type::Decimal;
           if (type == para_type::Unsigned || type == para_type::Hex) expected = raw;
           if (type == para_type::BitPattern) expected = raw <= 15 ? raw : 0;
           if (type == para_type::TimeOfDay) expected = raw % 100 <= 59 ? raw : kBadTime;
           const std::string text = FormatValue(ctx, 0, raw, row);
           EXPECT_EQ(ParseValue(ctx, 0, text, row.decimals, type), expected)
-              << id << " raw " << raw << " dp " << dp << " alarm type " << alarmType << " text " << text;
+              << id << " raw " << raw << " dp " << dp << " alarm type " << alarmType << " text "
+              << text;
         }
     }
 }
@@ -371,9 +443,9 @@ TEST_F(ValueRules, GarbageInTheSpecialRegistersStaysDefined) {
     for (int n = 0; n < 5; ++n) Set(loop, 100 + 10 * n, 0xFFFF);
   }
   store->sheetRows = {Row("SV"), Row("RNGH")};
-  const char* const ids[] = {"SV", "PV", "ALSTS", "ATSTART", "INTYP", "UNIT", "RNGH", "PVBIAS", "PVFILT",
-                             "AL1TYP", "AL1SP", "AL1SPh", "AL2SPh", "HBSP", "LOOPEN", "CLOCK",
-                             "NOEDIT", "HEXLIM", "SP8", "ODD", "ZEROCH"};
+  const char* const ids[] = {"SV",     "PV",     "ALSTS",  "ATSTART", "INTYP",  "UNIT",   "RNGH",
+                             "PVBIAS", "PVFILT", "AL1TYP", "AL1SP",   "AL1SPh", "AL2SPh", "HBSP",
+                             "LOOPEN", "CLOCK",  "NOEDIT", "HEXLIM",  "SP8",    "ODD",    "ZEROCH"};
   for (int loop : {-5, -1, 0, 3, 4, 7, 127, 128, 1000})
     for (const char* id : ids) {
       const ParaDef& row = Row(id);
@@ -447,7 +519,7 @@ TEST_F(ValueRules, ParseValueOfEveryType) {
       {"FFFF", 0, 4, 0, 65535},
       {"12:34", 0, 5, 0, 1234},
       {"9:05", 0, 5, 0, 905},
-      {"9:5", 0, 5, 0, 905},   // nine past five minutes, not 00:95
+      {"9:5", 0, 5, 0, 905},  // nine past five minutes, not 00:95
       {"12:", 0, 5, 0, 1200},
       {":30", 0, 5, 0, 30},
       {"12:60", 0, 5, 0, kBadTime},
@@ -461,7 +533,8 @@ TEST_F(ValueRules, ParseValueOfEveryType) {
       {"42", 0, 9, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ParseValue(ctx, c.loop, c.text, c.decimals, c.type), c.raw) << c.text << " type " << c.type;
+    EXPECT_EQ(ParseValue(ctx, c.loop, c.text, c.decimals, c.type), c.raw)
+        << c.text << " type " << c.type;
 }
 
 TEST_F(ValueRules, ToRealGivesTheEngineeringValue) {
@@ -497,8 +570,8 @@ TEST_F(ValueRules, LimitsOfEveryRule) {
   } cases[] = {
       {"SVLIMH", 0, 0, 1000, false},  // type 1: the input range
       {"SVLIMH", 2, -500, 1000, false},
-      {"SVLIMH", 4, 0, 300, false},   // unsupported end counts as 0
-      {"SV", 3, 100, 800, false},     // the limited value: its bounds
+      {"SVLIMH", 4, 0, 300, false},  // unsupported end counts as 0
+      {"SV", 3, 100, 800, false},    // the limited value: its bounds
       {"SV", 0, 0, 0, false},
       {"ALSTS", 0, 0x00, 0x1F, false},    // type 4: minHex..maxHex
       {"HEXLIM", 0, 0x00, 0xFF, false},   // channel 1 has no own limits
@@ -508,10 +581,10 @@ TEST_F(ValueRules, LimitsOfEveryRule) {
       {"PVBIAS", 1, -1000, 1000, false},  // the span is raw: decimals do not scale it again
       {"PVBIAS", 2, -1500, 1500, false},
       {"RAMPUP", 0, 0, 1000, false},
-      {"ONOFFHYS", 3, 0, 200, false},     // 10.0 % of 2000
-      {"AL1SP", 0, -30, 1030, true},      // type 8, percent
-      {"AL1SPh", 0, 0, 1000, false},      // type 35's second setpoint is absolute
-      {"AL1SP", 1, -1000, 1000, false},   // deviation
+      {"ONOFFHYS", 3, 0, 200, false},    // 10.0 % of 2000
+      {"AL1SP", 0, -30, 1030, true},     // type 8, percent
+      {"AL1SPh", 0, 0, 1000, false},     // type 35's second setpoint is absolute
+      {"AL1SP", 1, -1000, 1000, false},  // deviation
       {"AL1SPh", 1, 0, 1000, false},
       {"AL1SPh", 2, -30, 1030, true},
       {"AL1SP", 2, -30, 1030, true},      // type 37 is in percent for both setpoints
@@ -564,7 +637,8 @@ TEST_F(ValueRules, RangeCheckLimitsAndExcludedValues) {
       {"PVFILT", 0, 1'000'000'000'000'000'000, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RangeCheck(ctx, c.loop, c.value, Row(c.id)), c.ok) << c.id << " loop " << c.loop << " " << c.value;
+    EXPECT_EQ(RangeCheck(ctx, c.loop, c.value, Row(c.id)), c.ok)
+        << c.id << " loop " << c.loop << " " << c.value;
 }
 
 TEST_F(ValueRules, ExcludedIndexPerChannel) {
@@ -595,7 +669,8 @@ TEST_F(ValueRules, AlarmTypeOfReadsTheNamedAlarm) {
 TEST_F(ValueRules, ReadOnlyCellsAndTheirNotice) {
   std::string table = "#texts\r\n";
   for (int n = 1; n <= 198; ++n)
-    table += std::to_string(n) + "," + (n == 115 ? "This parameter is read-only and cannot be changed." : "t") + "\r\n";
+    table += std::to_string(n) + "," +
+             (n == 115 ? "This parameter is read-only and cannot be changed." : "t") + "\r\n";
   TextTable texts;
   texts.Parse(table, {});
   platform::ScriptedUserPort port;
@@ -611,9 +686,9 @@ TEST_F(ValueRules, ReadOnlyCellsAndTheirNotice) {
     int loop, row;
     bool readOnly;
   } cases[] = {
-      {false, 0, 0, true},   {false, 0, 1, true},  {false, 0, 2, true},  {false, 0, 3, false},
-      {false, 1, 1, false},  {false, 1, 2, false}, {false, 2, 1, true},  {false, 3, 2, true},
-      {true, 1, 0, false},   {true, 1, 1, true},   {false, 0, 4, true},  {false, -1, 0, true},
+      {false, 0, 0, true},  {false, 0, 1, true},  {false, 0, 2, true}, {false, 0, 3, false},
+      {false, 1, 1, false}, {false, 1, 2, false}, {false, 2, 1, true}, {false, 3, 2, true},
+      {true, 1, 0, false},  {true, 1, 1, true},   {false, 0, 4, true}, {false, -1, 0, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ReadOnlyCell(ctx, c.related, c.loop, c.row), c.readOnly)
@@ -637,14 +712,15 @@ TEST_F(ValueRules, ChannelCarriesOnTwoLoopModules) {
     const ParaDef* row;
     bool carries;
   } cases[] = {
-      {2, 1, &loopRow, true},   // A module: every channel
-      {4, 1, &loopRow, true},   {5, 1, &loopRow, true},  {6, 1, &loopRow, false}, {7, 1, &loopRow, false},
-      {6, 1, &ctRow, true},     {7, 1, &ctRow, true},    {6, 1, &noCount, false}, {5, 1, &noCount, true},
-      {6, 2, &loopRow, true},   // event sheet
+      {2, 1, &loopRow, true},  // A module: every channel
+      {4, 1, &loopRow, true},  {5, 1, &loopRow, true}, {6, 1, &loopRow, false},
+      {7, 1, &loopRow, false}, {6, 1, &ctRow, true},   {7, 1, &ctRow, true},
+      {6, 1, &noCount, false}, {5, 1, &noCount, true}, {6, 2, &loopRow, true},  // event sheet
       {-1, 1, &loopRow, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ChannelCarries(ctx, c.loop, c.kind, *c.row), c.carries) << c.row->Id() << " loop " << c.loop;
+    EXPECT_EQ(ChannelCarries(ctx, c.loop, c.kind, *c.row), c.carries)
+        << c.row->Id() << " loop " << c.loop;
   store->favoriteSubKind = 1;
   EXPECT_TRUE(ChannelCarries(ctx, 6, sheet_kind::Favorites, loopRow));
   store->favoriteSubKind = 0;
@@ -655,12 +731,18 @@ TEST_F(ValueRules, SpecialOptionTextIsTheChannelUnit) {
   Set(1, 21, 1);
   Set(2, 21, 3);
   Set(3, 21, 4);
-  EXPECT_EQ(SpecialOptionText(ctx, 0), "\xB0" "C");
-  EXPECT_EQ(SpecialOptionText(ctx, 1), "\xB0" "F");
+  EXPECT_EQ(SpecialOptionText(ctx, 0),
+            "\xB0"
+            "C");
+  EXPECT_EQ(SpecialOptionText(ctx, 1),
+            "\xB0"
+            "F");
   EXPECT_EQ(SpecialOptionText(ctx, 2), "%RH");
   EXPECT_EQ(SpecialOptionText(ctx, 3), "");
   Unsupported(1, 21);
-  EXPECT_EQ(SpecialOptionText(ctx, 1), "\xB0" "C");
+  EXPECT_EQ(SpecialOptionText(ctx, 1),
+            "\xB0"
+            "C");
 }
 
 }  // namespace

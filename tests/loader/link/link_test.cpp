@@ -103,11 +103,16 @@ TEST(LinkCall, TriedTwiceUnlessRefusedAndTheLastResultCounts) {
       {"fails twice, differently",
        {bad, refused},
        -13,
-       "add=40007 (sts=21)\r\nadd=40007 (sts=-13)\r\n", 2},
+       "add=40007 (sts=21)\r\nadd=40007 (sts=-13)\r\n",
+       2},
       {"no reply twice", {{}, {}}, kNoReply, "add=40007 (sts=20)\r\nadd=40007 (sts=20)\r\n", 2},
       // A refusal (exceptions 1..3) is the module's answer: not asked again.
       {"refused", {refused, good}, -13, "add=40007 (sts=-13)\r\n", 1},
-      {"busy, then answers", {WithCrc(Hex("03 83 06")), good}, kLinkOk, "add=40007 (sts=-17)\r\n", 2},
+      {"busy, then answers",
+       {WithCrc(Hex("03 83 06")), good},
+       kLinkOk,
+       "add=40007 (sts=-17)\r\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 // The link against a Modbus slave that is not ours: python3-pymodbus serving
 // one end of a socat pty pair, the link on the other end.
+#include "tests/support/pymodbus_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "loader/link/link.h"
 #include "loader/shell/loader_context.h"
 #include "platform/scripted_user_port.h"
-#include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::link {

@@ -2,6 +2,7 @@
 #include "loader/catalogue/station_io.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
@@ -19,7 +20,8 @@ struct StationIo : ContextFixture, ::testing::Test {
 
   StationIo() {
     std::string rows;
-    for (int n = 1; n <= 198; ++n) rows += std::to_string(n) + "," + (n == 115 ? "Read only" : "t") + "\r\n";
+    for (int n = 1; n <= 198; ++n)
+      rows += std::to_string(n) + "," + (n == 115 ? "Read only" : "t") + "\r\n";
     ctx.textTable.Parse(rows, {});
     store->stationExists[1] = 1;
     store->Record(1).SetModelCode("VRXA");

@@ -1,8 +1,9 @@
 #include "loader/transfer/parameter_file_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 
@@ -107,11 +108,13 @@ TEST_P(ParameterFileReaderBad, RefusedAndStoreUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterFileReaderBad,
-    ::testing::Values(BadFileCase{"empty", 0, kFileWrongSize}, BadFileCase{"oneRecord", 50072, kFileWrongSize},
+    ::testing::Values(BadFileCase{"empty", 0, kFileWrongSize},
+                      BadFileCase{"oneRecord", 50072, kFileWrongSize},
                       BadFileCase{"oneByteShort", kParameterFileSize - 1, kFileWrongSize},
                       BadFileCase{"oneByteLong", kParameterFileSize + 1, kFileWrongSize},
                       BadFileCase{"twice", 2 * kParameterFileSize, kFileWrongSize},
-                      BadFileCase{"missing", -1, kFileCannotOpen}, BadFileCase{"folder", -2, kFileReadError}),
+                      BadFileCase{"missing", -1, kFileCannotOpen},
+                      BadFileCase{"folder", -2, kFileReadError}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParameterFileReader, RandomBytesLoadWithoutHarm) {

@@ -1,8 +1,8 @@
 #include "loader/output/parameter_list.h"
-#include "loader/output/parameter_diff.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +11,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
+#include "loader/output/parameter_diff.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -117,26 +118,29 @@ struct SyntheticDiff : SyntheticList {
   }
   std::vector<std::string> Review(const std::array<bool, 33>* only = nullptr) {
     std::vector<std::string> lines;
-    for (const auto& d : DiffParameterSets(*f.store, *changed, *f.cat, only)) lines.push_back(DifferenceLine(d));
+    for (const auto& d : DiffParameterSets(*f.store, *changed, *f.cat, only))
+      lines.push_back(DifferenceLine(d));
     return lines;
   }
 };
 
-TEST_F(SyntheticDiff, EqualSetsHaveNoDifferences) { EXPECT_TRUE(Review().empty()); }
+TEST_F(SyntheticDiff, EqualSetsHaveNoDifferences) {
+  EXPECT_TRUE(Review().empty());
+}
 
 TEST_F(SyntheticDiff, ListsEachDifferingParameterAsTheSheetShowsIt) {
   auto& s = *changed;
-  s.StoreValue(1, 42001, 20);      // SV, channel 2: -0.1 -> 2.0
-  s.StoreValue(3, 41005, 10);      // a station-wide parameter
-  s.StoreValue(1, 41003, 0);       // a selection: On -> Off
-  s.StoreValue(1, 40050, 7);       // no row shows it, the transfers move it
-  s.StoreValue(1, 40060, 7);       // neither: never sent, not told
-  s.StoreValue(1, 31001, 99);      // a measurement: never compared
-  s.StoreValue(3, 43006, 99);      // channel 3 of a B module does not carry the row
-  f.Define(5, "VRXA1");            // the same station, another module
+  s.StoreValue(1, 42001, 20);  // SV, channel 2: -0.1 -> 2.0
+  s.StoreValue(3, 41005, 10);  // a station-wide parameter
+  s.StoreValue(1, 41003, 0);   // a selection: On -> Off
+  s.StoreValue(1, 40050, 7);   // no row shows it, the transfers move it
+  s.StoreValue(1, 40060, 7);   // neither: never sent, not told
+  s.StoreValue(1, 31001, 99);  // a measurement: never compared
+  s.StoreValue(3, 43006, 99);  // channel 3 of a B module does not carry the row
+  f.Define(5, "VRXA1");        // the same station, another module
   s.stationExists[5] = 1;
   s.Record(5).SetModelCode("VRXB1");
-  s.stationExists[20] = 0;         // left out of the new set
+  s.stationExists[20] = 0;  // left out of the new set
   const std::vector<std::string> expected = {
       "ST= 1 CH=2 SV Set value: -0.1 -> 2.0 degC",
       "ST= 1 CH=1 MODE Mode: On -> Off",
@@ -206,7 +210,8 @@ TEST_F(SyntheticList, EventStationsHaveOneColumnEach) {
   f.store->StoreValue(17, 30010, 42);
   f.store->StoreValue(20, 30010, 43);
   const ParameterListResult r = BuildParameterList(*f.store, *f.cat, 2, "", false);
-  const std::vector<std::string> expected = {",", ",", "[1],[2],[3],17,20,unit,", ",,Input,42,43,pcs,"};
+  const std::vector<std::string> expected = {",", ",", "[1],[2],[3],17,20,unit,",
+                                             ",,Input,42,43,pcs,"};
   EXPECT_EQ(Lines(r.text), expected);
   EXPECT_EQ(PrintColumnCount(*f.store, 2), 6);
 }
@@ -225,7 +230,8 @@ TEST_F(SyntheticList, ComKindHasEmptyHeaders) {
   const int kind = ParameterListKind(1, 3);
   EXPECT_EQ(kind, 6);
   const ParameterListResult r = BuildParameterList(*com.store, *com.cat, kind, "", false);
-  const std::vector<std::string> expected = {",", ",", "[1],[2],[3],,,,,unit,", ",,Address,12,,,,,"};
+  const std::vector<std::string> expected = {",", ",", "[1],[2],[3],,,,,unit,",
+                                             ",,Address,12,,,,,"};
   EXPECT_EQ(Lines(r.text), expected);
   EXPECT_EQ(PrintColumnCount(*com.store, kind), 8);
 }
@@ -293,18 +299,21 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
   Fixture g;
   g.cat->SetLanguageDir(lang);
   g.cat->LoadForClassification(0, texts);
-  ASSERT_EQ(transfer::LoadParameterFile(*g.store, dir / "p.dat").result, transfer::kParameterFileSize);
+  ASSERT_EQ(transfer::LoadParameterFile(*g.store, dir / "p.dat").result,
+            transfer::kParameterFileSize);
   const ParameterListResult r = BuildParameterList(*g.store, *g.cat, 1, "user comment", false);
   const ParameterListResult before = BuildParameterList(*f.store, *f.cat, 1, "user comment", false);
   EXPECT_EQ(r.text, before.text);
 
   const auto lines = Lines(r.text);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[2], "[1],[2],[3],1 - (1),1 - (2),1 - (3),1 - (4),3 - (1),3 - (2),3 - (3),3 - (4),unit,");
+  EXPECT_EQ(lines[2],
+            "[1],[2],[3],1 - (1),1 - (2),1 - (3),1 - (4),3 - (1),3 - (2),3 - (3),3 - (4),unit,");
   // One line per outline row after its header.
   const std::string outline = test::ReadFileBytes(lang + "/FunctionList.csv");
   std::size_t outlineLines = 0;
-  for (std::size_t p = outline.find("\r\n"); p != std::string::npos; p = outline.find("\r\n", p + 2))
+  for (std::size_t p = outline.find("\r\n"); p != std::string::npos;
+       p = outline.find("\r\n", p + 2))
     ++outlineLines;
   EXPECT_EQ(lines.size(), 3 + outlineLines - 1);
   bool sawSv = false;
@@ -324,8 +333,8 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
   // vrxctl list prints the same list, without a line or a module.
   std::filesystem::create_directories(dir / "run");
   std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-  const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() + "' '" +
-                          test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
+  const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
+                          "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
                           "' --language 2 --classification 0 list '" + dir / "p.dat" +
                           "' --kind 1 --comment 'user comment'";
   test::ChildProcess p("/bin/sh", {"-c", cmd});

@@ -1,5 +1,7 @@
 #include "loader/setup/ui/ccstset_dlg2.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "loader/shell/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"

@@ -71,15 +71,15 @@ TEST(ComSettings, GarbageFallsBackAndLanguageIsClamped) {
   ComSettings s;
   std::string folder;
   LoadSaveSettings(f.store, s, folder, SettingsDirection::Load);
-  EXPECT_EQ(s.comNo, 1);          // not a number
-  EXPECT_EQ(s.baudIndex, 42);     // the port layer maps it to 9600 bit/s
+  EXPECT_EQ(s.comNo, 1);       // not a number
+  EXPECT_EQ(s.baudIndex, 42);  // the port layer maps it to 9600 bit/s
   EXPECT_EQ(s.parityIndex, -1);
   EXPECT_EQ(s.dataBitsIndex, 1);
   EXPECT_EQ(s.stopBitsIndex, 0);  // trailing garbage
   EXPECT_EQ(s.commandMode, 1);
-  EXPECT_EQ(s.language, 0);       // clamped
+  EXPECT_EQ(s.language, 0);  // clamped
   EXPECT_EQ(folder, "language1");
-  EXPECT_EQ(s.debugMode, -3);     // any value means "on"
+  EXPECT_EQ(s.debugMode, -3);  // any value means "on"
   EXPECT_EQ(ReadOnlineFlag(f.store), 1);
 }
 

@@ -1,7 +1,8 @@
 #include "loader/shell/frame_lifecycle.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "loader/shell/loader_context.h"
 #include "platform/scripted_user_port.h"
@@ -21,7 +22,8 @@ class Frame : public ::testing::Test {
     ctx.languageFolder = "language2";
     ctx.port = &port;
     std::string rows;
-    for (int n = 1; n <= 198; ++n) rows += std::to_string(n) + "," + (n == 119 ? "Busy" : "t") + "\r\n";
+    for (int n = 1; n <= 198; ++n)
+      rows += std::to_string(n) + "," + (n == 119 ? "Busy" : "t") + "\r\n";
     ctx.textTable.Parse(rows, {});
     hooks.saveParameterFile = [this] { ++saves; };
     hooks.writeFavorites = [this] { ++favorites; };
@@ -49,7 +51,7 @@ TEST_F(Frame, ExitAnswers) {
       {ExitAnswer::Yes, false, true, 1, true},
       {ExitAnswer::No, false, true, 0, true},
       {ExitAnswer::Cancel, false, false, 0, false},
-      {ExitAnswer::No, true, true, 0, false},   // after a language change nothing is written
+      {ExitAnswer::No, true, true, 0, false},  // after a language change nothing is written
       {ExitAnswer::Yes, true, true, 1, false},
   };
   for (const Case& c : cases) {

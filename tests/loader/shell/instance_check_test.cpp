@@ -1,6 +1,7 @@
 #include "loader/shell/instance_check.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "common/codepage.h"

@@ -1,17 +1,18 @@
 #include "loader/shell/ui/main_frame.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLabel>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "loader/shell/loader_context.h"
@@ -23,8 +24,8 @@
 #include "loader/shell/working_folder.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/shell/frame_fixture.h"
-#include "tests/support/qt_test_app.h"
 #include "tests/support/child_process.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
@@ -104,8 +105,7 @@ TEST_F(MainFrame, MissingTextTableKeepsBuiltInCaptions) {
 }
 
 TEST_F(MainFrame, TableWithLfLineEndsKeepsBuiltInCaptions) {
-  test::WriteFileBytes(ctx.paths.workDir + "/file/language2/NameStringTBL.csv",
-                       "1,File\n13,Up\n");
+  test::WriteFileBytes(ctx.paths.workDir + "/file/language2/NameStringTBL.csv", "1,File\n13,Up\n");
   auto f = MakeFrame();
   EXPECT_EQ(f->Popup(0)->title(), QString("&File"));
   EXPECT_EQ(f->Action(cmd::UpLoad)->text(), QString("UpLoad (Module->PC)"));

@@ -16,15 +16,29 @@ catalogue::TextTable Table() {
 TEST(MenuModel, CaptionsComeFromTheTextTable) {
   catalogue::TextTable t = Table();
   const std::pair<int, std::string> items[] = {
-      {cmd::Setup, "T2"},           {cmd::PrintSetup, "T3"},     {cmd::Exit, "T4"},
-      {cmd::ModuleStatus, "T8"},    {cmd::PilcDisp, "T19"},      {cmd::Utility, "T10"},
-      {cmd::ParametersList, "T11"}, {cmd::TrendDef, "T91(&1)"},  {cmd::Trend2, "T92(&2)"},
-      {cmd::Trend3, "T93(&3)"},     {cmd::UpLoad, "T13"},        {cmd::DownLoad, "T14"},
-      {cmd::OpenFile, "T15"},       {cmd::SaveFile, "T16"},      {cmd::FavoritesOpen, "T27"},
-      {cmd::FavoritesSave, "T28"},  {cmd::StationNoChange, "T29"},
-      {cmd::CompareModule, "T54 T56"}, {cmd::CompareInitial, "T54 T57"}, {cmd::About, "T18"},
+      {cmd::Setup, "T2"},
+      {cmd::PrintSetup, "T3"},
+      {cmd::Exit, "T4"},
+      {cmd::ModuleStatus, "T8"},
+      {cmd::PilcDisp, "T19"},
+      {cmd::Utility, "T10"},
+      {cmd::ParametersList, "T11"},
+      {cmd::TrendDef, "T91(&1)"},
+      {cmd::Trend2, "T92(&2)"},
+      {cmd::Trend3, "T93(&3)"},
+      {cmd::UpLoad, "T13"},
+      {cmd::DownLoad, "T14"},
+      {cmd::OpenFile, "T15"},
+      {cmd::SaveFile, "T16"},
+      {cmd::FavoritesOpen, "T27"},
+      {cmd::FavoritesSave, "T28"},
+      {cmd::StationNoChange, "T29"},
+      {cmd::CompareModule, "T54 T56"},
+      {cmd::CompareInitial, "T54 T57"},
+      {cmd::About, "T18"},
   };
-  for (const auto& [command, caption] : items) EXPECT_EQ(ItemCaption(t, command), caption) << command;
+  for (const auto& [command, caption] : items)
+    EXPECT_EQ(ItemCaption(t, command), caption) << command;
   EXPECT_EQ(PopupCaption(t, 0), "T1");
   EXPECT_EQ(PopupCaption(t, 1), "T5");
   EXPECT_EQ(PopupCaption(t, 2), "T12");

@@ -3,10 +3,11 @@
 // takes the named lock NAME (lock) and/or shows a window named NAME (window),
 // prints "ready", then prints every request its window gets ("raise",
 // "close"). It ends on a close request or when its stdin closes.
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "platform/named_lock.h"
 #include "platform/window_registry.h"

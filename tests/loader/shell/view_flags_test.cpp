@@ -8,7 +8,9 @@ namespace vrx::shell {
 namespace {
 
 std::int32_t Le32(const std::string& b, std::size_t off) {
-  auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[off + i])); };
+  auto u = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[off + i]));
+  };
   return static_cast<std::int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
 }
 

@@ -1,8 +1,9 @@
 #include "loader/shell/working_folder.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/support/test_env.h"
 

@@ -1,11 +1,12 @@
 #include "loader/transfer/file_helpers.h"
 
 #include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "tests/support/test_env.h"
 
@@ -22,12 +23,8 @@ TEST(ReadFileAt, ReadsTheAskedRange) {
     std::string bytes;
   };
   const Case cases[] = {
-      {0, 5, 5, "hello"},
-      {6, 5, 5, "world"},
-      {6, 100, 5, "world"},  // stops at the end of the file
-      {11, 4, 0, ""},
-      {50, 4, 0, ""},
-      {-1, 4, kIoError, ""},
+      {0, 5, 5, "hello"}, {6, 5, 5, "world"}, {6, 100, 5, "world"},  // stops at the end of the file
+      {11, 4, 0, ""},     {50, 4, 0, ""},     {-1, 4, kIoError, ""},
   };
   for (const Case& c : cases) {
     std::string buf(c.count, '\0');

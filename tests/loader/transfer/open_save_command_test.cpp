@@ -1,7 +1,8 @@
 // The Open and Save commands of the main frame's Data menu.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "loader/catalogue/station_store.h"
 #include "loader/shell/loader_context.h"
@@ -38,7 +39,8 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
     src.stationExists[3] = 1;
     src.Record(3).SetModelCode("VRXA2");
     src.StoreValue(3, 40010, 321);
-    ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result, transfer::kParameterFileSize);
+    ASSERT_EQ(transfer::WriteParameterFile(src, dir / "in.dat").result,
+              transfer::kParameterFileSize);
   }
   transfer::StoreOf(ctx).stationExists[1] = 1;
   scripted.QueueAnswer(platform::Answer::Cancel);  // no backup

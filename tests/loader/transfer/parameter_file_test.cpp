@@ -1,14 +1,15 @@
 #include "loader/transfer/parameter_file.h"
 
-#include <csignal>
-#include <cstring>
-#include <deque>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
@@ -51,7 +52,8 @@ class RecordingPort final : public platform::UserPort {
     answers.pop_front();
     return a;
   }
-  std::string ChooseOpenFile(const std::string&, const FileFilter& f, const std::string& start) override {
+  std::string ChooseOpenFile(const std::string&, const FileFilter& f,
+                             const std::string& start) override {
     dialogs.push_back({false, f, "", start});
     return Next();
   }
@@ -82,7 +84,10 @@ struct Ctx {
     std::string rows;
     for (int n = 1; n <= 198; ++n) {
       rows += std::to_string(n) + "," +
-              (n == 102 ? "cannot open the file" : n == 118 ? "save a backup?" : "t") + "\r\n";
+              (n == 102   ? "cannot open the file"
+               : n == 118 ? "save a backup?"
+                          : "t") +
+              "\r\n";
     }
     ctx.textTable.Parse(rows, {});
   }

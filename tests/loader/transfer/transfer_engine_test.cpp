@@ -41,7 +41,8 @@ struct TransferBase : ContextFixture {
     for (int d = 500; d < 503; ++d) ctx.catalogue->usageMaps.inputUsed[0][d] = 1;
   }
   void SetSpecial(int row, int ch, int reg) {
-    ctx.catalogue->specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] = static_cast<std::uint16_t>(reg);
+    ctx.catalogue->specialRegs.byRow[row - SpecialRegs::kFirstRow][ch] =
+        static_cast<std::uint16_t>(reg);
   }
   void SetClassification(int c) {
     ctx.classification = c;
@@ -57,7 +58,8 @@ struct TransferBase : ContextFixture {
     const int vreg = ctx.classification == 3 ? 30232 : 30241;
     for (int i = 0; i < 4; ++i) slave.Set(wire, vreg + i, static_cast<std::uint16_t>(version[i]));
     for (int d = 10; d < 30; ++d) slave.Set(wire, 40000 + d, static_cast<std::uint16_t>(1000 + d));
-    for (int d = 500; d < 503; ++d) slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
+    for (int d = 500; d < 503; ++d)
+      slave.Set(wire, 30000 + d, static_cast<std::uint16_t>(2000 + d));
     Define(station, storedCode);
   }
   void Define(int station, const std::string& storedCode) {
@@ -277,16 +279,18 @@ struct UndoneCase {
 };
 
 const UndoneCase kUndoneCases[] = {
-      // A persisting failure: the status line tells after an upload; after a
-      // download the stations are listed too, as the modules hold a mix.
-      {"upload, run fails", kModeUpload, Fault::Drop, "", link::kNoReply},
-      {"download, run fails", kModeDownload, Fault::Drop, "T194\nST= 1", link::kNoReply},
-      // A cancelled download visits the rest without traffic: both undone.
-      {"upload, cancelled", kModeUpload, Fault::Cancel, "", 0},
-      {"download, cancelled", kModeDownload, Fault::Cancel, "T194\nST= 1, 2", 0},
-      // A lost line ends every transfer, and says so.
-      {"upload, line gone", kModeUpload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
-      {"download, line gone", kModeDownload, Fault::LineGone, "T194\nST= 1, 2\n", link::kRequestNotWritten},
+    // A persisting failure: the status line tells after an upload; after a
+    // download the stations are listed too, as the modules hold a mix.
+    {"upload, run fails", kModeUpload, Fault::Drop, "", link::kNoReply},
+    {"download, run fails", kModeDownload, Fault::Drop, "T194\nST= 1", link::kNoReply},
+    // A cancelled download visits the rest without traffic: both undone.
+    {"upload, cancelled", kModeUpload, Fault::Cancel, "", 0},
+    {"download, cancelled", kModeDownload, Fault::Cancel, "T194\nST= 1, 2", 0},
+    // A lost line ends every transfer, and says so.
+    {"upload, line gone", kModeUpload, Fault::LineGone, "T194\nST= 1, 2\n",
+     link::kRequestNotWritten},
+    {"download, line gone", kModeDownload, Fault::LineGone, "T194\nST= 1, 2\n",
+     link::kRequestNotWritten},
 };
 
 struct TransferUndone : TransferBase, ::testing::TestWithParam<UndoneCase> {};
@@ -339,12 +343,13 @@ TEST_P(TransferUndone, StationsLeftUndoneAreReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, TransferUndone, ::testing::ValuesIn(kUndoneCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST_F(Transfer, StartTransferRunsOnItsThread) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
@@ -412,7 +417,10 @@ TEST_F(Transfer, KindIndexAndStatusTexts) {
   EXPECT_EQ(KindIndexOf(0, 'T'), 4);
   EXPECT_EQ(KindIndexOf(0, 'A'), 0);
   EXPECT_EQ(KindIndexOf(2, 'E'), 0);
-  struct Case { int online, state, running, last; const char* text; };
+  struct Case {
+    int online, state, running, last;
+    const char* text;
+  };
   const Case cases[] = {
       {0, 0, 0, 0, "Offline:"},
       {1, 1, 0, 0, "Online: Connect Station"},
