@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Set-up, build and run of VRX loader on Debian 12.
 #   ./vrx.sh run    install what is missing, build, start vrx-loader
-#   ./vrx.sh test   install what is missing, build, run the whole test suite
+#   ./vrx.sh test   install what is missing, build, run the whole test suite;
+#                   then again built with AddressSanitizer and UBSan (in
+#                   build-asan beside the build folder), and check that the
+#                   C++ sources are formatted as .clang-format says
 # Installing needs root (or sudo); building and running do not.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD=${VRX_BUILD_DIR:-$ROOT/build}
+ASAN_BUILD=${VRX_ASAN_BUILD_DIR:-$BUILD-asan}
 
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth socat python3-pymodbus python3-serial-asyncio mbpoll
-          fonts-vlgothic)
+          fonts-vlgothic clang-format)
 # python3-serial-asyncio: pymodbus's server imports it but only recommends it.
 # fonts-vlgothic: the Japanese texts of language 1 (the default language).
 
@@ -29,19 +33,44 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build FOLDER [cmake options...]
 build() {
+  local dir=$1
+  shift
   # Warnings are errors in CI; elsewhere the build folder keeps its choice,
   # so switching between the two commands never rebuilds everything.
-  local flags=()
+  local flags=("$@")
   [ "${CI:-}" = "true" ] && flags+=(-DVRX_WERROR=ON)
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja "${flags[@]}" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  # (Called in && lists, where set -e does not act: each step checks.)
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${flags[@]}" >/dev/null || return 1
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# run_tests FOLDER
+run_tests() {
+  (cd "$1" && ctest -j "$(nproc)" --output-on-failure --timeout 300)
+}
+
+# Every C++ source and header of the project, formatted as .clang-format
+# says (by Debian 12's clang-format, 14); prints the places that are not.
+check_format() {
+  local listed=() files=() f
+  if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    # New files too, before they are added; none of the build folders.
+    mapfile -t listed < <(git -C "$ROOT" ls-files --cached --others --exclude-standard \
+                            '*.cpp' '*.h')
+  else
+    mapfile -t listed < <(cd "$ROOT" && find . -path './build*' -prune -o \
+                            \( -name '*.cpp' -o -name '*.h' \) -print)
+  fi
+  for f in "${listed[@]}"; do [ -f "$ROOT/$f" ] && files+=("$f"); done
+  (cd "$ROOT" && clang-format --dry-run --Werror "${files[@]}")
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build
+    build "$BUILD"
     shift
     # The loader talks to a simulated line of modules (the demo plant of
     # share/vrx-loader/sim/demo-line.txt) on a pseudo-terminal.
@@ -62,9 +91,19 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build
-    cd "$BUILD"
-    exec ctest -j "$(nproc)" --output-on-failure --timeout 300
+    # All three steps run, so one report shows every failure.
+    failed=()
+    build "$BUILD" && run_tests "$BUILD" || failed+=("tests")
+    # The same tests with memory errors, leaks and undefined behaviour made
+    # fatal. Its own folder, so neither build undoes the other.
+    build "$ASAN_BUILD" -DVRX_SANITIZE=ON && run_tests "$ASAN_BUILD" ||
+      failed+=("tests under AddressSanitizer and UBSan")
+    check_format || failed+=("formatting (clang-format -i FILE fixes it)")
+    if [ ${#failed[@]} -ne 0 ]; then
+      printf 'FAILED: %s\n' "${failed[@]}" >&2
+      exit 1
+    fi
+    echo "All tests passed, sources formatted."
     ;;
   *)
     echo "usage: $0 run [vrx-loader options] | test" >&2

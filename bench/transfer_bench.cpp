@@ -214,6 +214,12 @@ class RecordingDevice final : public vrx::platform::SerialDevice {
     if (n > 0) rec_.Received(data, static_cast<std::size_t>(n));
     return n;
   }
+  long ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) override {
+    rec_.ReadCalled();
+    const long n = dev_.ReadAvailable(data, size, timeoutMs);
+    if (n > 0) rec_.Received(data, static_cast<std::size_t>(n));
+    return n;
+  }
   int SetDtr(bool on) override { return dev_.SetDtr(on); }
   void Close() override { dev_.Close(); }
   std::string LastError() const override { return dev_.LastError(); }

@@ -15,6 +15,11 @@ void FakeLine::Silence() {
   incoming_.push_back(kSilence);
 }
 
+void FakeLine::Split() {
+  std::lock_guard lk(mutex_);
+  incoming_.push_back(kSplit);
+}
+
 void FakeLine::SetResponder(Responder responder) {
   std::lock_guard lk(mutex_);
   responder_ = std::move(responder);
@@ -89,7 +94,7 @@ SerialSettings FakeLine::LastSettings() const {
 std::size_t FakeLine::PendingBytes() const {
   std::lock_guard lk(mutex_);
   std::size_t n = 0;
-  for (int b : incoming_) n += b != kSilence;
+  for (int b : incoming_) n += b >= 0;
   return n;
 }
 
@@ -131,7 +136,7 @@ long FakeSerialDevice::Write(const std::uint8_t* data, std::size_t size, int /*t
     }
     // A pause at the end of what was sent is over by the time we speak again.
     auto& in = line_->incoming_;
-    while (!in.empty() && in.back() == FakeLine::kSilence) in.pop_back();
+    while (!in.empty() && in.back() < 0) in.pop_back();
     const std::size_t n = size < line_->writeLimit_ ? size : line_->writeLimit_;
     written.assign(data, data + n);
     line_->written_.push_back(written);
@@ -142,25 +147,49 @@ long FakeSerialDevice::Write(const std::uint8_t* data, std::size_t size, int /*t
   return static_cast<long>(written.size());
 }
 
+bool FakeSerialDevice::ReadFails() {
+  line_->reads_++;
+  if (!line_->readError_) return false;
+  lastError_ = std::string("read failed: ") + std::strerror(line_->readError_);
+  gone_ = gone_ || IsLineGoneError(line_->readError_);
+  return true;
+}
+
 long FakeSerialDevice::Read(std::uint8_t* data, std::size_t size, int timeoutMs) {
   if (!open_) return -1;
   std::lock_guard lk(line_->mutex_);
-  line_->reads_++;
-  if (line_->readError_) {
-    lastError_ = std::string("read failed: ") + std::strerror(line_->readError_);
-    gone_ = gone_ || IsLineGoneError(line_->readError_);
-    return -1;
-  }
+  if (ReadFails()) return -1;
   auto& in = line_->incoming_;
   std::size_t done = 0;
   while (done < size && !in.empty() && in.front() != FakeLine::kSilence) {
-    data[done++] = static_cast<std::uint8_t>(in.front());
+    if (in.front() != FakeLine::kSplit) data[done++] = static_cast<std::uint8_t>(in.front());
     in.pop_front();
   }
   if (done < size && timeoutMs > 0) {
     // The read waited its whole time for bytes that did not come.
     if (line_->clock_) line_->clock_->Advance(static_cast<std::uint64_t>(timeoutMs));
     if (done == 0 && !in.empty()) in.pop_front();  // this read used the pause up
+  }
+  return static_cast<long>(done);
+}
+
+long FakeSerialDevice::ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) {
+  if (!open_) return -1;
+  std::lock_guard lk(line_->mutex_);
+  if (ReadFails()) return -1;
+  if (size == 0) return 0;
+  auto& in = line_->incoming_;
+  // A split before the first byte is the short wait for the next piece.
+  while (!in.empty() && in.front() == FakeLine::kSplit) in.pop_front();
+  std::size_t done = 0;
+  while (done < size && !in.empty() && in.front() >= 0) {
+    data[done++] = static_cast<std::uint8_t>(in.front());
+    in.pop_front();
+  }
+  if (done == 0 && timeoutMs > 0) {
+    // Nothing came in the whole time.
+    if (line_->clock_) line_->clock_->Advance(static_cast<std::uint64_t>(timeoutMs));
+    if (!in.empty()) in.pop_front();  // this read used the pause up
   }
   return static_cast<long>(done);
 }

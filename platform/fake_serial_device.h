@@ -36,6 +36,11 @@ class FakeLine {
     Send(bytes);
     Silence();
   }
+  // A short pause in what the far end sends, as between two pieces of one
+  // reply: a read that takes what has arrived (ReadAvailable) stops before
+  // it, the next read finds the rest at once. A Read waiting for more goes
+  // on past it. No time passes.
+  void Split();
   // Called after each write with the bytes written; it may Send a reply.
   using Responder = std::function<void(FakeLine&, const Bytes& written)>;
   void SetResponder(Responder responder);
@@ -57,15 +62,16 @@ class FakeLine {
   std::string LastPath() const;
   SerialSettings LastSettings() const;
   std::size_t PendingBytes() const;  // sent by the far end, not read yet
-  int Reads() const;                 // read calls
+  int Reads() const;                 // read calls (Read and ReadAvailable)
 
  private:
   friend class FakeSerialDevice;
   static constexpr int kSilence = -1;
+  static constexpr int kSplit = -2;
 
   mutable std::mutex mutex_;
   ManualClock* clock_;
-  std::deque<int> incoming_;  // bytes 0..255 and kSilence
+  std::deque<int> incoming_;  // bytes 0..255, kSilence and kSplit
   Responder responder_;
   std::vector<Bytes> written_;
   std::vector<bool> dtrChanges_;
@@ -95,6 +101,7 @@ class FakeSerialDevice final : public SerialDevice {
   bool IsOpen() const override { return open_; }
   long Write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
   long Read(std::uint8_t* data, std::size_t size, int timeoutMs) override;
+  long ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) override;
   int SetDtr(bool on) override;
   void Close() override;
   std::string LastError() const override { return lastError_; }
@@ -103,6 +110,9 @@ class FakeSerialDevice final : public SerialDevice {
   FakeLine& Line() { return *line_; }
 
  private:
+  // Under the line's lock: counts a read call; true when the line's read
+  // fault makes it fail (LastError and LineGone then say so).
+  bool ReadFails();
   std::shared_ptr<FakeLine> line_;
   bool open_ = false;
   std::string lastError_;

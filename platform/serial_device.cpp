@@ -180,6 +180,14 @@ long TermiosSerialDevice::Write(const std::uint8_t* data, std::size_t size, int 
   return static_cast<long>(done);
 }
 
+long SerialDevice::ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) {
+  if (size == 0) return 0;
+  const long first = Read(data, 1, timeoutMs);
+  if (first <= 0) return first;
+  const long rest = Read(data + 1, size - 1, 0);
+  return rest > 0 ? 1 + rest : 1;
+}
+
 long TermiosSerialDevice::Read(std::uint8_t* data, std::size_t size, int timeoutMs) {
   if (fd_ < 0) {
     lastError_ = "port not open";
@@ -188,26 +196,43 @@ long TermiosSerialDevice::Read(std::uint8_t* data, std::size_t size, int timeout
   const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
   std::size_t done = 0;
   while (done < size) {
+    const long n = ReadBefore(data + done, size - done, deadline);
+    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (n == 0) break;  // the time is up
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long TermiosSerialDevice::ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) {
+  if (fd_ < 0) {
+    lastError_ = "port not open";
+    return -1;
+  }
+  if (size == 0) return 0;
+  return ReadBefore(data, size, Steady::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+long TermiosSerialDevice::ReadBefore(std::uint8_t* data, std::size_t size,
+                                     std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
     pollfd p{fd_, POLLIN, 0};
     const int r = poll(&p, 1, MsLeft(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       Fail(errno, "poll failed");
-      return done > 0 ? static_cast<long>(done) : -1;
+      return -1;
     }
-    if (r == 0) break;  // the time is up
-    const ssize_t n = ::read(fd_, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
+    if (r == 0) return 0;
+    // The descriptor never blocks: this takes what the driver holds.
+    const ssize_t n = ::read(fd_, data, size);
+    if (n > 0) return static_cast<long>(n);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // Ready, yet nothing to read (a tty reads 0 after a hang-up) or an
     // error such as EIO: the line is gone.
     Fail(n == 0 ? EIO : errno, "the line went away");
-    return done > 0 ? static_cast<long>(done) : -1;
+    return -1;
   }
-  return static_cast<long>(done);
 }
 
 int TermiosSerialDevice::SetDtr(bool on) {

@@ -10,6 +10,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,11 @@ class SerialDevice {
   // 0 when nothing came, or -1 when the device failed (an unplugged adapter
   // or a hung-up pty: EIO) before any byte arrived.
   virtual long Read(std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
+  // Waits up to timeoutMs for a first byte, then takes what has arrived by
+  // then, up to size, without waiting for more. Same results as Read. A
+  // reply that is there whole costs one wait and one read, however long.
+  // (The default does it with two Reads; the devices do it in one.)
+  virtual long ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs);
   // Raises or drops DTR. Returns 0 or an errno value; a device without
   // control lines (a pty) answers ENOTTY or EINVAL and stays usable.
   virtual int SetDtr(bool on) = 0;
@@ -67,6 +73,7 @@ class TermiosSerialDevice final : public SerialDevice {
   bool IsOpen() const override { return fd_ >= 0; }
   long Write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
   long Read(std::uint8_t* data, std::size_t size, int timeoutMs) override;
+  long ReadAvailable(std::uint8_t* data, std::size_t size, int timeoutMs) override;
   int SetDtr(bool on) override;
   void Close() override;
   std::string LastError() const override { return lastError_; }
@@ -76,6 +83,11 @@ class TermiosSerialDevice final : public SerialDevice {
 
  private:
   void Fail(int err, const std::string& what);
+  // One wait for the line to become readable (until the deadline), then one
+  // read of what is there, up to size. Returns the count, 0 at the deadline,
+  // -1 on failure.
+  long ReadBefore(std::uint8_t* data, std::size_t size,
+                  std::chrono::steady_clock::time_point deadline);
 
   int fd_ = -1;
   std::string path_;

@@ -27,23 +27,44 @@ std::uint8_t Sum8(const std::uint8_t* bytes, std::size_t count) {
 std::size_t ReceiveGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> buffer,
                                 int tries) {
   if (handle == nullptr || buffer.size() < 3) return 0;
+  // The hunt for 'Z': an empty read and every other byte are misses. One
+  // read takes at most 'Z' and the two length bytes, and no more bytes than
+  // misses are left, so it never takes a byte beyond the length field.
+  std::size_t have = 0;  // 'Z' and the length bytes that came with it
   int misses = 0;
-  for (;;) {
-    std::uint8_t byte = 0;
-    if (handle->Read(&byte, 1, ReadTimeoutMs(1)) == 1 && byte == kGatewayStart) break;
-    if (++misses >= tries) return 0;
+  while (have == 0) {
+    std::uint8_t piece[3];
+    const auto want = static_cast<std::size_t>(std::clamp(tries - misses, 1, 3));
+    const long n = handle->ReadAvailable(piece, want, ReadTimeoutMs(1));
+    if (n <= 0) {
+      if (++misses >= tries) return 0;
+      continue;
+    }
+    for (long i = 0; i < n && have == 0; ++i) {
+      if (piece[i] == kGatewayStart) {
+        have = static_cast<std::size_t>(n - i);
+        std::copy_n(piece + i, have, buffer.begin());
+      } else if (++misses >= tries) {
+        return 0;
+      }
+    }
   }
-  buffer[0] = kGatewayStart;
-  // A length that is not there whole is no length.
-  if (handle->Read(&buffer[1], 2, ReadTimeoutMs(2)) != 2) return 0;
+  // The length bytes that did not come with the 'Z', in one read with the
+  // time limit of both; a length that is not there whole is no length.
+  if (have < 3) {
+    const std::size_t missing = 3 - have;
+    if (handle->Read(&buffer[have], missing, ReadTimeoutMs(2)) != static_cast<long>(missing))
+      return 0;
+  }
   const std::size_t announced = GatewayAnnouncedLength(buffer.data());
   // Never past the buffer; and a frame without status and checksum is none.
   if (announced < kMinReplyLength || 3 + announced > buffer.size()) return 0;
   std::size_t count = 3;
   misses = 0;
   while (count < 3 + announced) {
-    if (handle->Read(&buffer[count], 1, ReadTimeoutMs(1)) == 1) {
-      ++count;
+    const long n = handle->ReadAvailable(&buffer[count], 3 + announced - count, ReadTimeoutMs(1));
+    if (n > 0) {
+      count += static_cast<std::size_t>(n);
       misses = 0;
     } else if (++misses >= tries) {
       break;

@@ -96,23 +96,27 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
   maxLength = std::min(maxLength, buffer.size());
   std::fill_n(buffer.begin(), maxLength, std::uint8_t{0});
   if (handle == nullptr) return kPortNotOpen;
-  // Address and function first: an exception reply is five bytes long
-  // whatever was asked, and waiting for the bytes of a full reply that will
-  // never come would cost a read time-out for every refused register.
-  std::size_t n = ReadBytes(handle, buffer.data(), std::min<std::size_t>(2, maxLength), 1, clock);
-  if (n == 2 && maxLength > 2) {
-    if ((buffer[1] & 0x80) != 0 && maxLength >= 5) maxLength = 5;
-    n += ReadBytes(handle, buffer.data() + 2, maxLength - 2, 1, clock);
+  // Each read takes what has arrived, up to what the reply can still need,
+  // until the line falls silent or the reply is whole. The function byte
+  // decides how long that is: an exception reply is five bytes whatever was
+  // asked, and waiting for the bytes of a full reply that will never come
+  // would cost a read time-out for every refused register.
+  std::size_t expected = maxLength;
+  std::size_t n = 0;
+  while (n < expected) {
+    const std::size_t got = ReadPiece(handle, buffer.data() + n, expected - n, 1, clock);
+    if (got == 0) break;
+    n += got;
+    if (n >= 2 && (buffer[1] & 0x80) != 0 && maxLength >= 5) expected = 5;
   }
   if (n == 0) return kNoReply;
-  if (n == maxLength) {
-    // A byte already waiting behind a full-length reply makes it longer than
-    // any reply to this request.
-    std::uint8_t extra;
-    if (handle->Read(&extra, 1, 0) == 1) {
-      DiscardWaiting(handle);
-      return kNoReply;
-    }
+  // Bytes that came with a whole exception reply, in the same piece, or a
+  // byte already waiting behind a reply of full length: longer than any
+  // reply to this request.
+  std::uint8_t extra;
+  if (n > expected || (n == expected && handle->Read(&extra, 1, 0) == 1)) {
+    DiscardWaiting(handle);
+    return kNoReply;
   }
   // The shortest reply (an exception) has 5 bytes; anything shorter cannot
   // carry a checked frame.

@@ -47,9 +47,10 @@ std::size_t BuildWriteRequest(int address, int reg, int count,
                               std::span<const std::uint16_t> values, std::span<std::uint8_t> out);
 
 // ReceiveReply: collects a reply of at most maxLength bytes into buffer (one
-// try per byte, so it ends at the first silence) and checks its CRC.
-// Returns 0 (received = its length), 1 (no port), 20 (nothing, or more than
-// maxLength bytes) or 21 (CRC wrong, or too short to be a reply).
+// try per position, so it ends at the first silence; an exception reply
+// ends at its 5 bytes) and checks its CRC. Returns 0 (received = its
+// length), 1 (no port), 20 (nothing, or more bytes than the reply can have)
+// or 21 (CRC wrong, or too short to be a reply).
 int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
                  std::span<std::uint8_t> buffer, std::size_t maxLength, std::size_t& received);
 

@@ -91,18 +91,28 @@ void ClosePort(Link& link) {
   handle.reset();
 }
 
-std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
+std::size_t ReadPiece(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
                       int tries, platform::Clock& clock) {
   if (count == 0 || handle == nullptr) return 0;
-  for (std::size_t pos = 0; pos < count; ++pos) {
-    bool got = false;
-    for (int t = 0; t < tries && !got; ++t) {
-      if (t > 0) clock.SleepMs(1);
-      got = handle->Read(buffer + pos, 1, ReadTimeoutMs(1)) == 1;
-    }
-    if (!got) return pos;
+  for (int t = 0; t < tries; ++t) {
+    if (t > 0) clock.SleepMs(1);
+    // The wait is that of a one-byte read: what ends a reply is a gap
+    // before its next byte, however many bytes are still wanted.
+    const long n = handle->ReadAvailable(buffer, count, ReadTimeoutMs(1));
+    if (n > 0) return static_cast<std::size_t>(n);
   }
-  return count;
+  return 0;
+}
+
+std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
+                      int tries, platform::Clock& clock) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = ReadPiece(handle, buffer + done, count - done, tries, clock);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
 }
 
 void DiscardWaiting(platform::SerialDevice* handle) {

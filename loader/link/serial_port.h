@@ -58,10 +58,17 @@ std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex, int 
 // ClosePort: drops DTR, closes PortHandle and leaves it null.
 void ClosePort(Link& link);
 
-// ReadBytes: collects up to count bytes one read at a time; a position
-// that gets no byte in `tries` reads (1 ms apart) ends the reply. Returns
+// ReadBytes: collects up to count bytes; a position that gets no byte in
+// `tries` reads of ReadTimeoutMs(1) each (1 ms apart) ends the reply.
+// Each read takes every byte that has arrived, up to what is still wanted,
+// so a reply that is there whole costs one read, not one per byte. Returns
 // the number of bytes stored. Never fails: a short count is the time-out.
 std::size_t ReadBytes(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
+                      int tries, platform::Clock& clock);
+// ReadPiece: one position of ReadBytes: waits (as above) for the next byte
+// and takes it with the bytes behind it, up to count. Returns how many; 0
+// when the position got no byte.
+std::size_t ReadPiece(platform::SerialDevice* handle, std::uint8_t* buffer, std::size_t count,
                       int tries, platform::Clock& clock);
 
 // DiscardWaiting: drops whatever bytes are waiting, without waiting for

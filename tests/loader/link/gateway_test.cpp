@@ -83,14 +83,15 @@ TEST(GatewayFrame, ALateReplyIsNotTakenForTheNextRequest) {
   EXPECT_EQ(values, (std::vector<std::uint16_t>{0x1111, 0x2222}));
 }
 
-// Every result of a gateway exchange, each from a real frame. A failed
-// exchange leaves the values as they were.
-TEST(GatewayTransact, EveryResultCode) {
-  struct Case {
-    const char* name;
-    std::function<void(GatewayFixture&)> arrange;
-    int expected;
-  };
+// A case of the result table: how the line is set up, and the result.
+struct GatewayCase {
+  const char* name;
+  std::function<void(GatewayFixture&)> arrange;
+  int expected;
+};
+
+// Every result of a gateway exchange, each from a real frame.
+std::vector<GatewayCase> GatewayResultCases() {
   auto faults = [](test::SlaveFaults f) {
     return [f](GatewayFixture& x) { x.slave.SetFaults(f); };
   };
@@ -99,7 +100,7 @@ TEST(GatewayTransact, EveryResultCode) {
   cut.resize(cut.size() - 4);
   Bytes longest = GatewayReply(5, Bytes(509 - 17, 0));  // 3 + 509 = 512 bytes: just fits
   Bytes tooLong = GatewayReply(5, Bytes(510 - 17, 0));  // one byte more than the buffer
-  const Case cases[] = {
+  return {
       {"correct reply", [](GatewayFixture&) {}, kLinkOk},
       {"status byte 5", faults({.gatewayStatus = 5}), 5},
       {"status byte 255", faults({.gatewayStatus = 255}), 255},
@@ -128,7 +129,11 @@ TEST(GatewayTransact, EveryResultCode) {
       {"embedded reply to another function", frames({GatewayReply(0, Hex("03 04 08"))}),
        kReplyOtherAddress},
   };
-  for (const auto& c : cases) {
+}
+
+// A failed exchange leaves the values as they were.
+TEST(GatewayTransact, EveryResultCode) {
+  for (const auto& c : GatewayResultCases()) {
     SCOPED_TRACE(c.name);
     GatewayFixture x;
     c.arrange(x);
@@ -140,6 +145,54 @@ TEST(GatewayTransact, EveryResultCode) {
       EXPECT_EQ(values, std::vector<std::uint16_t>(4, 0x7777));
     }
   }
+}
+
+// A reply frame cut into pieces that come a moment apart, at each offset
+// of the frames of the table (up to the longest that fits) and at every
+// byte, gives what it gives in one piece, in the same time.
+TEST(GatewayTransact, AReplyInPiecesGivesTheSameResult) {
+  std::vector<std::vector<std::size_t>> allCuts;
+  std::vector<std::size_t> everyByte;
+  for (std::size_t at = 1; at < 48; ++at) {
+    allCuts.push_back({at});
+    everyByte.push_back(at);
+  }
+  allCuts.push_back({100, 300, 511});
+  allCuts.push_back(everyByte);
+  for (const auto& c : GatewayResultCases()) {
+    SCOPED_TRACE(c.name);
+    GatewayFixture whole;
+    c.arrange(whole);
+    std::vector<std::uint16_t> expected(4, 0x7777);
+    ASSERT_EQ(whole.Read(8, expected), c.expected);
+    for (const auto& cuts : allCuts) {
+      SCOPED_TRACE("cut at " + std::to_string(cuts.front()) + " (" + std::to_string(cuts.size()) +
+                   " cuts)");
+      GatewayFixture x;
+      x.cuts = cuts;
+      c.arrange(x);
+      std::vector<std::uint16_t> values(4, 0x7777);
+      EXPECT_EQ(x.Read(8, values), c.expected);
+      EXPECT_EQ(values, expected);
+      EXPECT_EQ(x.clock.TickCount(), whole.clock.TickCount());
+      EXPECT_EQ(x.line->PendingBytes(), whole.line->PendingBytes());
+    }
+  }
+}
+
+// A reply that is there whole takes two reads, not one per byte: one takes
+// 'Z' and the length, one the rest (a third empties the queue before the
+// request).
+TEST(GatewayTransact, AReplyThatIsThereWholeTakesTwoReads) {
+  GatewayFixture x;
+  std::vector<std::uint16_t> values(16);
+  ASSERT_EQ(x.Read(32, values), kLinkOk);
+  EXPECT_EQ(x.line->Reads(), 3);
+  // Garbage in front: 'Z' comes with the garbage in the first read.
+  GatewayFixture y;
+  y.slave.SetFaults({.garbageBefore = Hex("00 01")});
+  ASSERT_EQ(y.Read(32, values), kLinkOk);
+  EXPECT_EQ(y.line->Reads(), 4) << "00 01 5A, then the length, then the rest";
 }
 
 TEST(GatewayTransact, NoPortAndRequestsThatCannotBeBuilt) {

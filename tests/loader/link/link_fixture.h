@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "loader/core/loader_context.h"
 #include "platform/fake_serial_device.h"
@@ -18,10 +19,27 @@ struct FakeLineFixture {
   std::shared_ptr<platform::FakeLine> line = std::make_shared<platform::FakeLine>(&clock);
   TestSlave slave;
 
+  // Where replies are cut into pieces that arrive a moment apart (offsets
+  // into each frame; those outside it are passed over). Empty: each frame
+  // arrives in one piece.
+  std::vector<std::size_t> cuts;
+
   FakeLineFixture() {
     line->SetResponder([this](platform::FakeLine& l, const Bytes& written) {
-      if (auto reply = slave.Answer(written)) l.SendFrame(*reply);
+      if (auto reply = slave.Answer(written)) Deliver(l, *reply);
     });
+  }
+  // Sends a frame in the pieces `cuts` gives, then falls silent.
+  void Deliver(platform::FakeLine& l, const Bytes& frame) const {
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+      if (cut <= from || cut >= frame.size()) continue;
+      l.Send(
+          Bytes(frame.begin() + static_cast<long>(from), frame.begin() + static_cast<long>(cut)));
+      l.Split();
+      from = cut;
+    }
+    l.SendFrame(Bytes(frame.begin() + static_cast<long>(from), frame.end()));
   }
   // An open device on the line, as a transaction gets it.
   std::unique_ptr<platform::FakeSerialDevice> OpenDevice() {
@@ -31,8 +49,8 @@ struct FakeLineFixture {
   }
   // Replaces the slave: every write is answered with these frames.
   void AnswerWith(std::vector<Bytes> frames) {
-    line->SetResponder([frames](platform::FakeLine& l, const Bytes&) {
-      for (const auto& f : frames) l.SendFrame(f);
+    line->SetResponder([this, frames](platform::FakeLine& l, const Bytes&) {
+      for (const auto& f : frames) Deliver(l, f);
     });
   }
 };

@@ -14,6 +14,7 @@ namespace vrx::link {
 namespace {
 
 using test::Bytes;
+using test::Cat;
 using test::Hex;
 using test::ToHex;
 using test::WithCrc;
@@ -141,8 +142,8 @@ std::function<void(RtuFixture&)> frames(std::vector<Bytes> fs) {
 }
 
 // Every result of a read, each from a real frame.
-TEST(ReadRegisters, EveryResultCode) {
-  const ResultCase cases[] = {
+std::vector<ResultCase> ReadResultCases() {
+  return {
       {"correct reply", [](RtuFixture&) {}, kLinkOk},
       {"no reply", faults({.silent = true}), kNoReply},
       {"reply longer than expected", faults({.extraBytes = 3}), kNoReply},
@@ -151,18 +152,26 @@ TEST(ReadRegisters, EveryResultCode) {
       {"exception 1", faults({.exception = 1}), -12},
       {"exception 2", faults({.exception = 2}), -13},
       {"exception 3", faults({.exception = 3}), -14},
+      {"exception with bytes behind it", frames({Cat(WithCrc(Hex("03 83 02")), Hex("00 00"))}),
+       kNoReply},
       {"30 bytes when 32 were asked for", faults({.byteCountDelta = -2}), kByteCountWrong},
       {"34 bytes when 32 were asked for", faults({.byteCountDelta = 2}), kNoReply},
       // Byte count says 32 but the frame carries 2 data bytes; its CRC is right.
       {"byte count not backed by data", frames({WithCrc(Hex("03 03 20 00 01"))}), kByteCountWrong},
-      {"reply to another function", frames({WithCrc(test::Cat(Hex("03 04 20"), Bytes(32, 0)))}),
+      {"reply to another function", frames({WithCrc(Cat(Hex("03 04 20"), Bytes(32, 0)))}),
        kReplyOtherAddress},
       {"fragment too short for a CRC", frames({Hex("03 03 20")}), kReplyCrcWrong},
+      {"garbage of a reply's length", frames({Bytes(37, 0x55)}), kReplyCrcWrong},
+      // Bit 7 of the second byte: read as an exception reply, and 32 more.
+      {"garbage that starts like an exception", frames({Bytes(37, 0xA5)}), kNoReply},
       {"write fails", [](RtuFixture& x) { x.line->FailWrites(EIO); }, kRequestNotWritten},
       {"write cut short", [](RtuFixture& x) { x.line->LimitWrites(5); }, kRequestNotWritten},
       {"read fails (adapter gone)", [](RtuFixture& x) { x.line->FailReads(EIO); }, kNoReply},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(ReadRegisters, EveryResultCode) {
+  for (const auto& c : ReadResultCases()) {
     SCOPED_TRACE(c.name);
     RtuFixture x;
     c.arrange(x);
@@ -174,6 +183,71 @@ TEST(ReadRegisters, EveryResultCode) {
       EXPECT_EQ(values, std::vector<std::uint16_t>(16, 0x7777)) << "a failed read stores nothing";
     }
   }
+}
+
+// The ways a reply can be cut into pieces that come a moment apart: at
+// each offset of the longest frame of the tables, and at all of them.
+std::vector<std::vector<std::size_t>> PieceCuts() {
+  std::vector<std::vector<std::size_t>> cuts;
+  std::vector<std::size_t> everyByte;
+  for (std::size_t at = 1; at < 41; ++at) {
+    cuts.push_back({at});
+    everyByte.push_back(at);
+  }
+  cuts.push_back(everyByte);
+  return cuts;
+}
+
+// Pieces change nothing: the same result, the same values and the same
+// time as the reply in one piece, and nothing of it is left behind.
+TEST(ReadRegisters, AReplyInPiecesGivesTheSameResult) {
+  for (const auto& c : ReadResultCases()) {
+    SCOPED_TRACE(c.name);
+    RtuFixture whole;
+    c.arrange(whole);
+    std::vector<std::uint16_t> expected(16, 0x7777);
+    ASSERT_EQ(whole.Read(3, 32, expected, 40101), c.expected);
+    for (const auto& cuts : PieceCuts()) {
+      SCOPED_TRACE("cut at " + std::to_string(cuts.front()) + " (" + std::to_string(cuts.size()) +
+                   " cuts)");
+      RtuFixture x;
+      x.cuts = cuts;
+      c.arrange(x);
+      std::vector<std::uint16_t> values(16, 0x7777);
+      EXPECT_EQ(x.Read(3, 32, values, 40101), c.expected);
+      EXPECT_EQ(values, expected);
+      EXPECT_EQ(x.clock.TickCount(), whole.clock.TickCount()) << "pieces cost no time-out";
+      EXPECT_EQ(x.line->PendingBytes(), whole.line->PendingBytes());
+    }
+  }
+}
+
+// A reply that is there whole takes one read, not one per byte: one empties
+// the queue before the request, one takes the reply, one finds nothing
+// behind it. A reply in pieces takes one read more per piece.
+TEST(ReadRegisters, AReplyThatIsThereWholeIsTakenInOneRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> cuts;
+    int registers;
+    int reads;
+  };
+  for (const Case& c : {Case{"16 registers", {}, 16, 3}, Case{"1 register", {}, 1, 3},
+                        Case{"16 registers in three pieces", {2, 20}, 16, 5}}) {
+    SCOPED_TRACE(c.name);
+    RtuFixture x;
+    x.cuts = c.cuts;
+    std::vector<std::uint16_t> values(c.registers);
+    ASSERT_EQ(x.Read(3, 2 * c.registers, values, 40101), kLinkOk);
+    EXPECT_EQ(x.line->Reads(), c.reads);
+  }
+  // An exception reply is whole at its five bytes.
+  RtuFixture x;
+  x.slave.SetFaults({.exception = 2});
+  std::vector<std::uint16_t> values(16);
+  EXPECT_EQ(x.Read(3, 32, values, 40101), -13);
+  EXPECT_EQ(x.line->Reads(), 3);
+  EXPECT_EQ(x.clock.TickCount(), 0u) << "no wait for the 37 bytes of a full reply";
 }
 
 TEST(ReadRegisters, ExceptionReplyFramesGiveMinus11MinusTheCode) {
@@ -307,8 +381,8 @@ TEST(ReceiveReply, AnOverlongReplyIsDroppedWhole) {
   EXPECT_EQ(ReceiveReply(nullptr, y.clock, rx, 7, received), kPortNotOpen);
 }
 
-TEST(WriteRegisters, EveryResultCode) {
-  const ResultCase cases[] = {
+std::vector<ResultCase> WriteResultCases() {
+  return {
       {"echo", [](RtuFixture&) {}, kLinkOk},
       {"no reply", faults({.silent = true}), kNoReply},
       {"more than 8 bytes", faults({.extraBytes = 1}), kNoReply},
@@ -316,17 +390,41 @@ TEST(WriteRegisters, EveryResultCode) {
       {"reply from another address", faults({.answerAs = 9}), kReplyOtherAddress},
       {"exception 2", faults({.exception = 2}), -13},
       {"exception 3", faults({.exception = 3}), -14},
+      {"exception with a byte behind it", frames({Cat(WithCrc(Hex("03 90 03")), Hex("00"))}),
+       kNoReply},
       {"a short frame with a right CRC is no echo", frames({WithCrc(Hex("03 10 00 04"))}),
        kReplyCrcWrong},
       {"echo of another function", frames({WithCrc(Hex("03 06 00 04 00 02"))}), kReplyOtherAddress},
       {"write fails", [](RtuFixture& x) { x.line->FailWrites(EIO); }, kRequestNotWritten},
       {"write cut short", [](RtuFixture& x) { x.line->LimitWrites(10); }, kRequestNotWritten},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(WriteRegisters, EveryResultCode) {
+  for (const auto& c : WriteResultCases()) {
     SCOPED_TRACE(c.name);
     RtuFixture x;
     c.arrange(x);
     EXPECT_EQ(x.Write(3, 4, {0x1111, 0x2222}, 40005), c.expected);
+  }
+}
+
+TEST(WriteRegisters, AReplyInPiecesGivesTheSameResult) {
+  for (const auto& c : WriteResultCases()) {
+    SCOPED_TRACE(c.name);
+    RtuFixture whole;
+    c.arrange(whole);
+    ASSERT_EQ(whole.Write(3, 4, {0x1111, 0x2222}, 40005), c.expected);
+    for (const auto& cuts : PieceCuts()) {
+      SCOPED_TRACE("cut at " + std::to_string(cuts.front()) + " (" + std::to_string(cuts.size()) +
+                   " cuts)");
+      RtuFixture x;
+      x.cuts = cuts;
+      c.arrange(x);
+      EXPECT_EQ(x.Write(3, 4, {0x1111, 0x2222}, 40005), c.expected);
+      EXPECT_EQ(x.clock.TickCount(), whole.clock.TickCount());
+      EXPECT_EQ(x.line->PendingBytes(), whole.line->PendingBytes());
+    }
   }
 }
 

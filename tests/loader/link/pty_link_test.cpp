@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loader/core/loader_context.h"
 #include "loader/link/link.h"
+#include "loader/link/modbus_rtu.h"
 #include "loader/link/serial_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/link/pty_slave.h"
@@ -149,6 +152,90 @@ TEST(TermiosDevice, ASilentLineReadsNoDataAndALongDeliveryIsCutAtTheCount) {
   EXPECT_EQ(buf[3], 0x0C);
 }
 
+TEST(TermiosDevice, ReadAvailableTakesWhatHasArrivedWithoutWaitingForMore) {
+  PtyFixture f;
+  TermiosSerialDevice device;
+  ASSERT_EQ(device.Open(f.pty.Path(), {}), 0);
+  std::uint8_t buf[16] = {};
+  EXPECT_EQ(device.ReadAvailable(buf, 16, 20), 0) << "a silent line";
+
+  f.pty.Inject(Hex("01 02 03 04 05 06 07 08 09 0A 0B 0C"));
+  // Wait for the first byte; by then the twelve are all there.
+  ASSERT_EQ(device.ReadAvailable(buf, 1, 1000), 1);
+  usleep(20000);
+  EXPECT_EQ(device.ReadAvailable(buf, 16, 1000), 11) << "the rest in one call";
+  EXPECT_EQ(buf[10], 0x0C);
+  f.pty.Inject(Hex("01 02 03 04 05 06"));
+  usleep(20000);
+  EXPECT_EQ(device.ReadAvailable(buf, 4, 0), 4) << "no more than asked for";
+  EXPECT_EQ(device.ReadAvailable(buf, 4, 0), 2);
+}
+
+// A writer on the far side of the terminal that sends a frame in pieces,
+// a few milliseconds apart (far less than the 210 ms that end a reply).
+void SendInPieces(test::PtySlave& pty, const Bytes& frame, std::vector<std::size_t> cuts) {
+  cuts.push_back(frame.size());
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    if (cut <= from || cut > frame.size()) continue;
+    pty.Inject(
+        Bytes(frame.begin() + static_cast<long>(from), frame.begin() + static_cast<long>(cut)));
+    from = cut;
+    usleep(3000);
+  }
+}
+
+TEST(TermiosDevice, AReplyInPiecesIsOneReplyWhereverItIsCut) {
+  PtyFixture f;
+  TermiosSerialDevice device;
+  ASSERT_EQ(device.Open(f.pty.Path(), {}), 0);
+  platform::SystemClock clock;
+  Bytes reply = Hex("03 03 20");
+  for (int i = 0; i < 32; ++i) reply.push_back(static_cast<std::uint8_t>(i * 7));
+  reply = test::WithCrc(reply);
+  const Bytes exception = test::WithCrc(Hex("03 83 02"));
+  std::vector<std::vector<std::size_t>> cuts;
+  for (std::size_t at = 1; at < reply.size(); ++at) cuts.push_back({at});
+  cuts.push_back({1, 2, 3, 10, 20, 30, 35, 36});
+  std::array<std::uint8_t, kRtuRxBufferSize> rx{};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(c.front()));
+    std::thread writer([&] { SendInPieces(f.pty, reply, c); });
+    std::size_t received = 0;
+    EXPECT_EQ(ReceiveReply(&device, clock, rx, reply.size(), received), kLinkOk);
+    writer.join();
+    EXPECT_EQ(received, reply.size());
+    EXPECT_EQ(Bytes(rx.begin(), rx.begin() + static_cast<long>(received)), reply);
+    if (c.front() < exception.size()) {
+      std::thread writer5([&] { SendInPieces(f.pty, exception, c); });
+      EXPECT_EQ(ReceiveReply(&device, clock, rx, reply.size(), received), kLinkOk);
+      writer5.join();
+      EXPECT_EQ(received, 5u);
+    }
+  }
+}
+
+TEST(TermiosDevice, BytesThatComeWithAWholeReplyMakeItTooLong) {
+  PtyFixture f;
+  TermiosSerialDevice device;
+  ASSERT_EQ(device.Open(f.pty.Path(), {}), 0);
+  platform::SystemClock clock;
+  std::array<std::uint8_t, kRtuRxBufferSize> rx{};
+  const Bytes reply = test::WithCrc(Hex("03 03 04 00 01 00 02"));
+  for (const Bytes& burst :
+       {test::Cat(reply, Hex("00 00 00")), test::Cat(test::WithCrc(Hex("03 83 02")), Hex("5A")),
+        test::Cat(test::WithCrc(Hex("03 90 03")), reply)}) {
+    SCOPED_TRACE(test::ToHex(burst));
+    f.pty.Inject(burst);
+    usleep(20000);  // all of it waits when the reading starts
+    std::size_t received = 99;
+    EXPECT_EQ(ReceiveReply(&device, clock, rx, reply.size(), received), kNoReply);
+    EXPECT_EQ(received, 0u);
+    std::uint8_t left[64];
+    EXPECT_EQ(device.Read(left, sizeof left, 0), 0) << "dropped whole";
+  }
+}
+
 TEST(TermiosDevice, ALineThatGoesAwayIsAnErrorNotAHang) {
   PtyFixture f;
   TermiosSerialDevice device;
@@ -156,6 +243,7 @@ TEST(TermiosDevice, ALineThatGoesAwayIsAnErrorNotAHang) {
   f.pty.Hangup();
   std::uint8_t buf[4] = {1, 2, 3, 4};
   EXPECT_EQ(device.Read(buf, 4, 210), -1);
+  EXPECT_EQ(device.ReadAvailable(buf, 4, 210), -1);
   EXPECT_FALSE(device.LastError().empty());
   EXPECT_EQ(device.Write(buf, 4, 240), -1);
   EXPECT_NE(device.LastError().find(f.pty.Path()), std::string::npos) << device.LastError();
@@ -172,6 +260,9 @@ class RecordingDevice final : public platform::SerialDevice {
   bool IsOpen() const override { return real_.IsOpen(); }
   long Write(const std::uint8_t* d, std::size_t n, int t) override { return real_.Write(d, n, t); }
   long Read(std::uint8_t* d, std::size_t n, int t) override { return real_.Read(d, n, t); }
+  long ReadAvailable(std::uint8_t* d, std::size_t n, int t) override {
+    return real_.ReadAvailable(d, n, t);
+  }
   int SetDtr(bool on) override {
     log_.push_back(on ? "dtr on" : "dtr off");
     return real_.SetDtr(on);

@@ -15,7 +15,9 @@ namespace {
 
 using platform::Parity;
 using platform::StopBits;
+using test::Bytes;
 using test::Hex;
+using test::ToHex;
 
 TEST(LineSettings, TheTablesOfTheCommunicationSettings) {
   const std::pair<int, int> baud[] = {
@@ -154,7 +156,7 @@ TEST(OpenPort, FailuresGiveNoHandleAndSayWhy) {
   EXPECT_EQ(f.line->DtrChanges().size(), dtrBefore) << "DTR could not be raised";
 }
 
-TEST(ReadBytes, ReadsOneByteAtATimeUntilCountOrSilence) {
+TEST(ReadBytes, ReadsWhatHasArrivedUntilCountOrSilence) {
   test::FakeLineFixture f;
   auto device = f.OpenDevice();
   std::array<std::uint8_t, 16> buf{};
@@ -170,19 +172,53 @@ TEST(ReadBytes, ReadsOneByteAtATimeUntilCountOrSilence) {
   EXPECT_EQ(ReadBytes(device.get(), buf.data(), 4, 3, f.clock), 0u);
   EXPECT_EQ(f.clock.TickCount(), 210u + 3 * 210 + 2);
 
-  // 12 bytes delivered, 8 asked for: 8, the rest stays queued.
+  // 12 bytes delivered, 8 asked for: 8 in one read, the rest stays queued.
   f.line->SendFrame(Hex("01 02 03 04 05 06 07 08 09 0A 0B 0C"));
+  int reads = f.line->Reads();
   EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 1, f.clock), 8u);
+  EXPECT_EQ(f.line->Reads() - reads, 1);
   EXPECT_EQ(buf[7], 0x08);
   EXPECT_EQ(f.line->PendingBytes(), 4u);
   // A reply ends at the first silence.
+  const auto before = f.clock.TickCount();
   EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 1, f.clock), 4u);
   EXPECT_EQ(buf[3], 0x0C);
+  EXPECT_EQ(f.clock.TickCount() - before, 210u) << "one time-out, for the fifth position";
 
   // A device that fails (adapter gone) reads as silence: no hang, no byte.
   f.line->SendFrame(Hex("01 02"));
   f.line->FailReads(EIO);
   EXPECT_EQ(ReadBytes(device.get(), buf.data(), 2, 3, f.clock), 0u);
+}
+
+TEST(ReadBytes, PiecesAndGapsShorterThanTheTriesMakeOneReply) {
+  test::FakeLineFixture f;
+  auto device = f.OpenDevice();
+  std::array<std::uint8_t, 16> buf{};
+
+  // Three pieces a moment apart: one read each, no waiting.
+  f.line->Send(Hex("01 02 03"));
+  f.line->Split();
+  f.line->Send(Hex("04"));
+  f.line->Split();
+  f.line->Send(Hex("05 06 07 08"));
+  EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 1, f.clock), 8u);
+  EXPECT_EQ(f.line->Reads(), 3);
+  EXPECT_EQ(f.clock.TickCount(), 0u);
+  EXPECT_EQ(ToHex(Bytes(buf.begin(), buf.begin() + 8)), "01 02 03 04 05 06 07 08");
+
+  // A silence ends the reply with one try; with three, a position may miss
+  // twice (1 ms apart) and the bytes after the silence still belong to it.
+  f.line->SendFrame(Hex("11 12"));
+  f.line->SendFrame(Hex("13"));
+  EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 1, f.clock), 2u);
+  EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 1, f.clock), 1u);
+  f.line->SendFrame(Hex("21 22"));
+  f.line->SendFrame(Hex("23"));
+  const auto before = f.clock.TickCount();
+  EXPECT_EQ(ReadBytes(device.get(), buf.data(), 8, 3, f.clock), 3u);
+  EXPECT_EQ(buf[2], 0x23);
+  EXPECT_EQ(f.clock.TickCount() - before, 210u + 1 + 3 * 210 + 2);
 }
 
 TEST(ClosePort, DropsDtrClosesAndForgetsTheHandle) {
