@@ -38,7 +38,8 @@ void BM_StartupLoadControllerSystem(benchmark::State& state) {
   for (auto _ : state) {
     auto cat = std::make_unique<vrx::catalogue::Catalogue>();
     cat->SetLanguageDir(LanguageDir());
-    benchmark::DoNotOptimize(cat->LoadForClassification(0, texts));
+    benchmark::DoNotOptimize(
+        cat->LoadForClassification(vrx::catalogue::Classification::ControllerSystem, texts));
   }
 }
 BENCHMARK(BM_StartupLoadControllerSystem)->Unit(benchmark::kMillisecond);
@@ -48,7 +49,7 @@ void BM_FindDefinition(benchmark::State& state) {
   const auto texts = Texts();
   auto cat = std::make_unique<vrx::catalogue::Catalogue>();
   cat->SetLanguageDir(LanguageDir());
-  cat->LoadForClassification(0, texts);
+  cat->LoadForClassification(vrx::catalogue::Classification::ControllerSystem, texts);
   const std::string id = texts.GetFixedText(200);  // the input range's high end
   auto def = std::make_unique<vrx::catalogue::ParaDef>();
   for (auto _ : state) benchmark::DoNotOptimize(cat->FindDefinition(1, id, *def));

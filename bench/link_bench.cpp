@@ -39,9 +39,9 @@ std::unique_ptr<vrx::core::LoaderContext> Context(const std::string& port) {
   std::filesystem::create_directories(ctx->paths.runtimeDir);
   std::filesystem::permissions(ctx->paths.runtimeDir, std::filesystem::perms::owner_all);
   ctx->paths.workDir = ctx->paths.runtimeDir;
-  ctx->portOverride = port;
-  ctx->onlineFlag = 1;
-  vrx::link::OpenComHandle(*ctx);
+  ctx->link.portOverride = port;
+  ctx->link.onlineFlag = 1;
+  vrx::link::OpenComHandle(ctx->link);
   return ctx;
 }
 
@@ -52,14 +52,14 @@ void ReadLoop(benchmark::State& state, const std::vector<std::string>& simArgs) 
     return;
   }
   auto ctx = Context(sim.Path());
-  vrx::link::ComHandleGuard lock(*ctx);
-  if (vrx::link::OpenLinkPort(*ctx) != 0) {
+  vrx::link::ComHandleGuard lock(ctx->link);
+  if (vrx::link::OpenLinkPort(ctx->link) != 0) {
     state.SkipWithError("cannot open the pty");
     return;
   }
   std::uint16_t values[16];
   for (auto _ : state) {
-    int r = vrx::link::LinkRead(*ctx, kStation, 32, values, kFirstRegister);
+    int r = vrx::link::LinkRead(ctx->link, kStation, 32, values, kFirstRegister);
     if (r != 0) {
       state.SkipWithError(("read failed: " + vrx::link::LinkResultText(r)).c_str());
       break;

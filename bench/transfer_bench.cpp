@@ -314,7 +314,7 @@ Figures Account(const std::vector<Transaction>& log, int modelCodeRegister, int 
     if (!t.inBlock && (function == 3 || function == 4) && reg == modelCodeRegister &&
         count == vrx::transfer::kModelCells)
       waitsS += kIdentityWaitS;
-    else if (!t.inBlock && function == 4 && reg == vrx::catalogue::kVersionRegister && count == 4)
+    else if (!t.inBlock && function == 4 && reg == vrx::link::kVersionRegister && count == 4)
       waitsS += kVersionWaitS;
     else if (t.inBlock && (function == 6 || function == 16))
       waitsS += kRunWriteWaitS;
@@ -364,7 +364,8 @@ struct Session {
     vrx::catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
     ctx.textTable.Parse(std::string(table.View()), add.View());
     ctx.catalogue.SetLanguageDir(lang);
-    if (ctx.catalogue.LoadForClassification(0, ctx.textTable) != vrx::catalogue::kTableOk) {
+    if (ctx.catalogue.LoadForClassification(vrx::catalogue::Classification::ControllerSystem,
+                                            ctx.textTable) != vrx::catalogue::kTableOk) {
       error = lang + ": the definition tables do not load";
       return;
     }
@@ -389,7 +390,7 @@ struct Session {
 
   // Runs one transfer on this thread; an empty string when it went through
   // cleanly (result 0, no error recorded, no message but the one allowed).
-  std::string Run(vrx::transfer::TransferEngine& engine, int mode,
+  std::string Run(vrx::transfer::TransferEngine& engine, vrx::transfer::TransferMode mode,
                   const std::string& allowed = {}) {
     const std::size_t before = user.Messages().size();
     recorder.Clear();
@@ -479,7 +480,7 @@ std::vector<std::string> SimArgs() {
 // One transfer of the full line. The download sends what an upload just
 // brought in (the session's versions are known from that upload, as in the
 // loader after an upload).
-void TransferFullLine(benchmark::State& state, int mode) {
+void TransferFullLine(benchmark::State& state, vrx::transfer::TransferMode mode) {
   const bool upload = mode == vrx::transfer::TransferMode::Upload;
   for (auto _ : state) {
     Sim sim(SimArgs());
