@@ -386,5 +386,46 @@ TEST_F(Editor, RereadOnlyPoll) {
   EXPECT_EQ(engine.RereadResult(kStation), 0);
 }
 
+TEST_F(Editor, DecimalPointOffersOnlyWhatTheInputAllows) {
+  ParaDef& dp = Row("DP", para_type::Selection, 3, 0, 3);
+  for (int i = 0; i < 4; ++i) std::snprintf(dp.texts[i], 65, "%d", i);
+  Set(SpecialRegs::InputType, 1);  // a sensor input: one decimal in unit 0, none in unit 1
+  Set(SpecialRegs::Unit, 0);
+  EXPECT_EQ(editor.Options(Target(dp)).size(), 2u);
+  Set(SpecialRegs::Unit, 1);
+  EXPECT_EQ(editor.Options(Target(dp)).size(), 1u);
+  Set(SpecialRegs::InputType, 22);  // a scaled input allows two
+  EXPECT_EQ(editor.Options(Target(dp)).size(), 3u);
+}
+
+TEST_F(Editor, DependentChangesOfflineRecalculateOnlineReread) {
+  // A kind-1 value of the channel, as the usage map of the main list says.
+  const int sv = Reg(kChannel, 40);
+  ctx.catalogue.usageMaps.holdingKind[0][sv - 40000] = 1;
+  ctx.store.StoreValue(kStation, sv, 500);
+  const int rangeLow = Reg(kChannel, 2);
+
+  // A register without a role: nothing at all, not even a sheet reload.
+  EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, Reg(kChannel, 36), 0), 0);
+  EXPECT_EQ(user.SheetRefreshes(), 0);
+
+  Set(SpecialRegs::RangeLow, 100);
+  EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, rangeLow, 0), 3);
+  EXPECT_EQ(Stored(sv), 550);
+  EXPECT_EQ(ctx.store.GetWriteMark(kStation, sv), catalogue::kMarkChanged);
+  EXPECT_EQ(user.SheetRefreshes(), 1);
+  EXPECT_TRUE(shown.empty());
+
+  // Online the module recalculates: only the re-read dialog opens.
+  GoOnline();
+  Set(SpecialRegs::RangeLow, 0);
+  EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, rangeLow, 100), 3);
+  EXPECT_EQ(Stored(sv), 550);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->CaptionText(), 119);
+  EXPECT_EQ(shown[0]->Station(), kStation);
+  EXPECT_EQ(user.SheetRefreshes(), 2);
+}
+
 }  // namespace
 }  // namespace vrx::editing
