@@ -11,7 +11,6 @@
 #include <iterator>
 #include <memory>
 #include <regex>
-#include <span>
 #include <string>
 #include <vector>
 
