@@ -498,9 +498,6 @@ TEST_F(Vrxctl, GetShowsValuesAsTheSheetDoes) {
 // Lowering the upper limit of the set value below it pulls the set value
 // down with it, marked, as the loader's offline recalculation does.
 TEST_F(Vrxctl, SetAdjustsTheDependentsOfAChange) {
-#ifdef VRX_RECALCULATION_PENDING
-  GTEST_SKIP() << "the offline recalculation of the dependents is not in this build yet";
-#endif
   line = dir / "no-such-device";
   const std::string file = dir / "plant.dat";
   ParameterFile expected;
