@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/console_user_port.h"
+#include "cli/parameter_command.h"
 #include "cli/vrxctl_options.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
@@ -44,8 +45,7 @@ using vrx::cli::Options;
 using vrx::core::LoaderContext;
 
 int Usage(const std::string& error) {
-  std::cerr << "vrxctl: " << error << "\n(vrxctl --help lists the commands and options)\n";
-  return 2;
+  return vrx::cli::UsageError(error);
 }
 
 // Applies the line options over the stored settings.
@@ -474,6 +474,9 @@ int main(int argc, char** argv) {
   }
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
+  // set and get decide themselves whether they use the line.
+  if (o.words[0] == "set") return vrx::cli::RunSet(*ctx, o);
+  if (o.words[0] == "get") return vrx::cli::RunGet(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() != 2)
     return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");

@@ -1,6 +1,8 @@
 #include "cli/vrxctl_options.h"
 
+#include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string_view>
 
@@ -46,6 +48,37 @@ const char kUsage[] =
     "                                  The modules are read after the model check against\n"
     "                                  the file. Exit status 0 equal, 1 they differ, 3 not\n"
     "                                  everything could be compared (said on stderr).\n"
+    "  set FILE.dat STATION[.CHANNEL] ID=VALUE... [--out OUT.dat]\n"
+    "  set STATION[.CHANNEL] ID=VALUE... [--poll-timeout SECONDS]\n"
+    "                                  change parameters as the sheet's value input\n"
+    "                                  does: the range, read-only and excluded-value\n"
+    "                                  checks, the write mark, the parameters that\n"
+    "                                  depend on the changed one. ID is the parameter's\n"
+    "                                  identifier, CHANNEL 1..4 (default 1), VALUE as the\n"
+    "                                  sheet shows it (25.0, 0A1F, 09:05; a selection by\n"
+    "                                  the text the sheet shows, or by option number).\n"
+    "                                  With FILE.dat the file is edited offline and\n"
+    "                                  replaced (or written to --out); every byte the\n"
+    "                                  change does not touch stays, marks and firmware\n"
+    "                                  versions included. Without a file the module is\n"
+    "                                  read, written, a command followed until the module\n"
+    "                                  ends it (--poll-timeout, default 30 s) and the\n"
+    "                                  station re-read after a change others depend on.\n"
+    "                                  The values are set in the order given; a refused\n"
+    "                                  one (said on stderr, exit 1) writes no file, and\n"
+    "                                  online stops the rest. Prints one line per\n"
+    "                                  register that changed, dependents included:\n"
+    "                                    STATION REGISTER OLD NEW\n"
+    "                                  OLD and NEW are the raw register words in decimal\n"
+    "                                  (0..65535), as read prints them.\n"
+    "  get FILE.dat STATION[.CHANNEL] ID...\n"
+    "  get STATION[.CHANNEL] ID...     the parameters as the sheet shows them, from the\n"
+    "                                  file or read from the module, one line each:\n"
+    "                                    ID VALUE UNIT\n"
+    "                                  (no UNIT when the row has none; VALUE - when the\n"
+    "                                  station's firmware lacks the parameter).\n"
+    "                                  A STATION[.CHANNEL] is digits [.digits]; name a\n"
+    "                                  file that looks like one with ./ in front.\n"
     "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
@@ -64,6 +97,8 @@ const char kUsage[] =
     "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log)\n"
     "  --language N         read the tables of folder languageN (1..5)\n"
     "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
+    "  --poll-timeout S     set online: give up on a command the module has not\n"
+    "                       ended after S seconds (1..86400, default 30); exit 1\n"
     "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
     "                       else No)\n"
     "  --help               this text\n"
@@ -97,6 +132,7 @@ const std::map<std::string, NumberOption> kNumberOptions = {
     {"kind", {1, 5, "--kind takes 1..5", &Options::kind, 0}},
     {"classification", {0, 3, "--classification takes 0..3", &Options::classification, 0}},
     {"language", {1, catalogue::kLanguageCount, "--language takes 1..5", &Options::language, 1}},
+    {"poll-timeout", {1, 86400, "--poll-timeout takes 1..86400 seconds", &Options::pollTimeout, 0}},
 };
 
 }  // namespace
@@ -117,6 +153,7 @@ const platform::CommandLineReader& OptionReader() {
       {{"spreadsheet"}, false},
       {{"classification"}, true},
       {{"language"}, true},
+      {{"poll-timeout"}, true},
       {{"gateway"}, false},
       {{"debug"}, false},
       {{"yes"}, false},
@@ -142,6 +179,40 @@ std::optional<long> Number(const std::string& s, long min, long max) {
   }
   if (!v || *v < min || *v > max) return std::nullopt;
   return v;
+}
+
+int UsageError(const std::string& error) {
+  std::cerr << "vrxctl: " << error << "\n(vrxctl --help lists the commands and options)\n";
+  return 2;
+}
+
+bool LooksLikeStation(const std::string& word) {
+  static const std::regex kStation("[0-9]+(\\.[0-9]+)?");
+  return std::regex_match(word, kStation);
+}
+
+bool ParseStationChannel(const std::string& word, StationChannel& out, std::string& error) {
+  out = StationChannel{};
+  const std::size_t dot = word.find('.');
+  const auto station = LooksLikeStation(word) ? ParseInt<int>(word.substr(0, dot)) : std::nullopt;
+  if (!station || *station < 1 || *station > 32) {
+    error = "STATION must be 1..32 (STATION[.CHANNEL], e.g. 3 or 3.2), not " + word;
+    return false;
+  }
+  out.station = *station;
+  if (dot != std::string::npos) {
+    const auto channel = ParseInt<int>(word.substr(dot + 1));
+    out.channel = channel.value_or(-1);
+  }
+  return true;
+}
+
+bool SplitAssignment(const std::string& word, std::string& id, std::string& value) {
+  const std::size_t eq = word.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  id = word.substr(0, eq);
+  value = word.substr(eq + 1);
+  return true;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -186,8 +257,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return parsed;
   }
-  static const std::set<std::string> kCommands = {"read",   "write",    "list",
-                                                  "upload", "download", "diff"};
+  static const std::set<std::string> kCommands = {"read",     "write", "list", "upload",
+                                                  "download", "diff",  "set",  "get"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))

@@ -17,7 +17,8 @@ struct Options {
   std::optional<int> kind;               // list
   std::string comment = "user comment";  // list
   bool spreadsheet = false;              // list
-  std::string stations, out;             // upload, download
+  std::string stations, out;             // upload, download, set
+  std::optional<int> pollTimeout;        // set online: seconds a command may run
   ConsoleUserPort::Policy policy = ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };
@@ -41,5 +42,23 @@ const platform::CommandLineReader& OptionReader();
 
 // A number argument within [min, max]: decimal, or hexadecimal after "0x".
 std::optional<long> Number(const std::string& s, long min, long max);
+
+// Reports a wrong command line on stderr; returns its exit status, 2.
+int UsageError(const std::string& error);
+
+// set and get address a parameter as STATION[.CHANNEL].
+struct StationChannel {
+  int station = 0;
+  // As typed (-1 when too long for a number): channels other than 1..4 are
+  // refused by the command, which names the parameter.
+  int channel = 1;
+};
+// Digits, or digits "." digits: what is taken for STATION[.CHANNEL] rather
+// than a file name (a file called so is named with "./" in front).
+bool LooksLikeStation(const std::string& word);
+// STATION must be 1..32: false and the reason otherwise.
+bool ParseStationChannel(const std::string& word, StationChannel& out, std::string& error);
+// "ID=VALUE" at its first '='; false without one or without an ID.
+bool SplitAssignment(const std::string& word, std::string& id, std::string& value);
 
 }  // namespace vrx::cli

@@ -81,6 +81,10 @@ Request ParsePdu(std::span<const std::uint8_t> pdu) {
   }
 }
 
+bool InDownloadMode(const SimStation& s) {
+  return s.Has(kDownloadModeRegister) && s.Get(kDownloadModeRegister) != 0;
+}
+
 bool IsWrite(std::uint8_t function) {
   return function == kWriteSingle || function == kWriteMultiple;
 }
@@ -161,7 +165,12 @@ void RequestHandler::Write(SimStation& s, int reg, std::span<const std::uint8_t>
   for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
     const int r = reg + static_cast<int>(i / 2);
     const auto v = static_cast<std::uint16_t>(Word(values, i));
+    const std::uint16_t before = s.Get(r);
     s.Set(r, v);
+    // A changed range, unit, alarm type... makes the module recalculate what
+    // depends on it, except during a download: that sends every value as it
+    // should end up, and recalculating between its writes would spoil them.
+    if (v != before && !InDownloadMode(s)) line_.RecalculateDependents(s, r, before);
     // A command runs for a while, then the module clears its trigger.
     if (line_.IsActionTrigger(s, r)) {
       if (v != 0)

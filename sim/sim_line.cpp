@@ -8,6 +8,7 @@
 #include "loader/catalogue/para_def.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
+#include "loader/editing/dependent_changes.h"
 
 namespace vrx::sim {
 
@@ -134,6 +135,9 @@ bool SimLine::Build(const LineDescription& description, const std::string& langu
     return false;
   }
   controlRegs_ = catalogue_->specialRegs;
+  // The loading built the usage list of the control table (list 0).
+  *controlKind_ = catalogue_->usageMaps.holdingKind[0];
+  *controlChannel_ = catalogue_->usageMaps.holdingChannel[0];
   if (controlRegs_.Reg(cat::SpecialRegs::ModelCodeRegister, 0) == 0) {
     error = languageDir + ": the tables name no model code register";
     return false;
@@ -306,6 +310,37 @@ SimStation* SimLine::Find(int station) {
   for (SimStation& s : stations_)
     if (s.station == station) return &s;
   return nullptr;
+}
+
+namespace {
+
+// A module's image as the recalculation sees it: registers the module lacks
+// read 0 and take nothing; a module keeps no write marks.
+class ModuleRegisters final : public editing::ChannelRegisters {
+ public:
+  explicit ModuleRegisters(SimStation& s) : s_(s) {}
+  std::uint16_t Read(int reg) override { return s_.Has(reg) ? s_.Get(reg) : 0; }
+  void StoreWithMark(int reg, std::uint16_t v) override {
+    if (s_.Has(reg)) s_.Set(reg, v);
+  }
+  void StoreMarked(int reg, std::uint16_t v) override { StoreWithMark(reg, v); }
+
+ private:
+  SimStation& s_;
+};
+
+}  // namespace
+
+bool SimLine::RecalculateDependents(SimStation& s, int reg, std::uint16_t before) const {
+  if (s.tableKind != cat::sheet_kind::Control) return false;
+  for (int ch = 0; ch < cat::kChannels; ++ch) {
+    const int cls = editing::RegisterClass(controlRegs_, reg, ch);
+    if (cls == editing::dependent_class::None) continue;
+    ModuleRegisters regs(s);
+    return editing::Recalculate(regs, controlRegs_, *controlKind_, *controlChannel_, ch, cls,
+                                before);
+  }
+  return false;
 }
 
 bool SimLine::IsActionTrigger(const SimStation& s, int reg) const {

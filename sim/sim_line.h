@@ -66,6 +66,12 @@ class SimLine {
   // Whether reg is an action trigger of this module (only the control
   // modules have them; other tables use the same offsets for plain values).
   bool IsActionTrigger(const SimStation& s, int reg) const;
+  // What a control module recalculates by itself after reg changed from
+  // before (the new value already in its image): the registers that depend
+  // on a range, unit, decimal point, input type, value limit or alarm type
+  // of the channel reg belongs to. False when reg plays none of these roles
+  // on this module (only the control modules recalculate).
+  bool RecalculateDependents(SimStation& s, int reg, std::uint16_t before) const;
   // Sets the scan responder's connected-station mask (bit s-1 = station s).
   void SetScanMask(std::uint32_t mask);
 
@@ -79,6 +85,12 @@ class SimLine {
   std::unique_ptr<catalogue::Catalogue> catalogue_;
   std::map<std::pair<int, bool>, KindMap> kindMaps_;
   catalogue::SpecialRegs controlRegs_;
+  // Which holding registers the control table's parameters use, and how
+  // (kind and channel byte of the usage list of the control modules).
+  std::unique_ptr<std::array<std::uint8_t, 10000>> controlKind_ =
+      std::make_unique<std::array<std::uint8_t, 10000>>();
+  std::unique_ptr<std::array<std::uint8_t, 10000>> controlChannel_ =
+      std::make_unique<std::array<std::uint8_t, 10000>>();
   std::vector<SimStation> stations_;
   SimStation scan_;
 };

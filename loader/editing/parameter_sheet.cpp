@@ -22,6 +22,7 @@ void ParameterSheet::Reset() {
   sheetCellState.assign(kSheetRowsMax, {});
   relatedValues.fill(0);
   relatedState.fill(0);
+  undo = {};
 }
 
 namespace {

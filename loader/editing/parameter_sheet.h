@@ -22,6 +22,25 @@ inline constexpr std::uint16_t kCellValid = 0;
 inline constexpr std::uint16_t kCellUnsupported = 1;  // painted "-"
 inline constexpr std::uint16_t kCellAbsent = 2;       // painted blank
 
+// The sheet's undo buffer: a region of cells and the values they held
+// before the last change, in the order they were changed.
+struct UndoEntry {
+  int column = 0;
+  int row = 0;
+  int dataType = 0;
+  std::uint16_t value = 0;
+};
+struct UndoBuffer {
+  int startColumn = 0, startRow = 0, endColumn = 0, endRow = 0;
+  std::vector<UndoEntry> entries;
+  // A single cell's change replaces whatever the buffer held.
+  void SetSingle(int column, int row, int dataType, std::uint16_t oldValue) {
+    startColumn = endColumn = column;
+    startRow = endRow = row;
+    entries.assign(1, UndoEntry{column, row, dataType, oldValue});
+  }
+};
+
 class ParameterSheet {
  public:
   // The store and the catalogue outlive the sheet.
@@ -42,6 +61,7 @@ class ParameterSheet {
   std::vector<std::array<std::uint16_t, catalogue::kLoops>> sheetCellState;
   std::array<std::uint16_t, kSheetRowsMax> relatedValues{};
   std::array<std::uint16_t, kSheetRowsMax> relatedState{};
+  UndoBuffer undo;
 
   // The loop of a column of the current sheet kind, -1 past the last.
   int LoopOfColumn(int column) const;

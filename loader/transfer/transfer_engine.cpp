@@ -108,7 +108,9 @@ std::string TransferStatusText(const link::Link& link) {
 
 TransferEngine::TransferEngine(link::Link& link, catalogue::StationStore& store,
                                catalogue::Catalogue& catalogue, core::Meter& meter)
-    : link_(link), store_(store), catalogue_(catalogue), meter_(meter) {}
+    : link_(link), store_(store), catalogue_(catalogue), meter_(meter) {
+  for (auto& r : rereadResults_) r = -1;
+}
 
 platform::UserPort* TransferEngine::Port() const {
   return link_.Surroundings().port;
@@ -199,13 +201,27 @@ bool TransferEngine::StartStationReread(int station) {
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   w.done = done;
+  rereadResults_[station] = -1;
   w.thread = std::jthread([this, station, done] {
     // StationRereadWorker
     link_.words.cancelRequest = 0;
-    TransferStation(TransferMode::Reread, station, RegisterSpace::Holding);
+    rereadResults_[station] =
+        TransferStation(TransferMode::Reread, station, RegisterSpace::Holding);
     *done = true;
   });
   return true;
+}
+
+bool TransferEngine::StationRereadRunning(int station) {
+  if (station < 1 || station > link::kStationCount) return false;
+  std::lock_guard lock(rereadMutex_);
+  const Worker& w = rereadWorkers_[station];
+  return w.thread.joinable() && w.done && !w.done->load();
+}
+
+int TransferEngine::RereadResult(int station) const {
+  if (station < 1 || station > link::kStationCount) return -1;
+  return rereadResults_[station].load();
 }
 
 void TransferEngine::WaitStationReread(int station) {
@@ -555,6 +571,7 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
     store.MarkUnsupported(station, base, kRangeSize);
 
   int result = -1;
+  int firstFailure = 0;  // of a re-read: its first line error
   int d = 0;
   // A re-read takes "COM_HANDLE" per transaction only, so it leaves the
   // port alone between them.
@@ -593,6 +610,7 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
       else
         store.MarkUnsupported(station, base + d, run);
       if (transfer && Failed(result)) incomplete_[station] = true;
+      if (Failed(result) && firstFailure == 0) firstFailure = result;
     }
     d += run;
     meter_.Advance(run);
@@ -601,6 +619,9 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
   if (transfer && std::any_of(map.begin() + d, map.end(), [](auto used) { return used != 0; }))
     incomplete_[station] = true;
   link_.words.currentStation = 0;
+  // A re-read tells whether the whole station was read: its first line
+  // error, -1 when it was stopped before the end.
+  if (!transfer) return d < kRangeSize ? -1 : firstFailure;
   return result;
 }
 

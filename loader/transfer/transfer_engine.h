@@ -87,6 +87,10 @@ class TransferEngine {
   bool StartStationReread(int station);
   // Waits for the station's re-read to end.
   void WaitStationReread(int station);
+  // True while the station's re-read runs.
+  bool StationRereadRunning(int station);
+  // The result of the station's last re-read (0 success, -1 before any).
+  int RereadResult(int station) const;
 
   // The bodies, callable on the caller's thread.
   int TransferThread(TransferMode mode);
@@ -140,6 +144,7 @@ class TransferEngine {
   std::atomic<int> comparisonResult_{-1};
   std::mutex rereadMutex_;  // guards rereadWorkers_
   std::array<Worker, 33> rereadWorkers_;
+  std::array<std::atomic<int>, 33> rereadResults_{};
   std::atomic<int> stationsStarted_{-1};
   // Stations the running transfer left undone (a failed run or preparation
   // write, a stop before the end, a lost line). Touched by the transfer

@@ -116,6 +116,62 @@ TEST(VrxctlOptions, NumbersAsTyped) {
     EXPECT_EQ(Number(c.text, -32768, 65535), c.value) << '"' << c.text << '"';
 }
 
+TEST(VrxctlOptions, StationChannelAndAssignments) {
+  const struct {
+    const char* word;
+    bool station;  // taken for STATION[.CHANNEL], not a file
+    bool valid;    // a STATION 1..32
+    int number, channel;
+  } cases[] = {
+      {"3", true, true, 3, 1},
+      {"3.2", true, true, 3, 2},
+      {"32.4", true, true, 32, 4},
+      {"3.7", true, true, 3, 7},  // refused by the command
+      {"3.99999999999", true, true, 3, -1},
+      {"0", true, false, 0, 0},
+      {"33.1", true, false, 0, 0},
+      {"3.", false, false, 0, 0},
+      {".2", false, false, 0, 0},
+      {"3.2.1", false, false, 0, 0},
+      {"plant.dat", false, false, 0, 0},
+      {"-3", false, false, 0, 0},
+      {"0x3", false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(LooksLikeStation(c.word), c.station);
+    StationChannel at;
+    std::string error;
+    EXPECT_EQ(ParseStationChannel(c.word, at, error), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(at.station, c.number);
+      EXPECT_EQ(at.channel, c.channel);
+    } else {
+      EXPECT_NE(error.find("STATION must be 1..32"), std::string::npos) << error;
+    }
+  }
+  const struct {
+    const char* word;
+    bool ok;
+    const char* id;
+    const char* value;
+  } assignments[] = {
+      {"SV=25.0", true, "SV", "25.0"}, {"SV=", true, "SV", ""}, {"A=b=c", true, "A", "b=c"},
+      {"SV=-5", true, "SV", "-5"},     {"=5", false, "", ""},   {"SV", false, "", ""},
+  };
+  for (const auto& a : assignments) {
+    std::string id, value;
+    EXPECT_EQ(SplitAssignment(a.word, id, value), a.ok) << a.word;
+    if (a.ok) {
+      EXPECT_EQ(id + "|" + value, std::string(a.id) + "|" + a.value) << a.word;
+    }
+  }
+  // --poll-timeout is a number of seconds.
+  EXPECT_EQ(ParseCommandLine({"set", "1", "SV=1", "--poll-timeout", "5"}).options.pollTimeout, 5);
+  EXPECT_EQ(ParseCommandLine({"set", "1", "SV=1", "--poll-timeout=0"}).error,
+            "--poll-timeout takes 1..86400 seconds");
+}
+
 // The help names every option vrxctl knows and no other.
 TEST(VrxctlOptions, HelpAndOptionsAgree) {
   const std::string help = UsageText();

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "loader/catalogue/station_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
@@ -25,9 +29,20 @@ class Vrxctl : public ::testing::Test {
   }
   // Runs vrxctl with its output and errors together; returns the exit code.
   int Run(const std::string& args, std::vector<std::string>& out) {
+    return RunShell(args, " 2>&1", out);
+  }
+  // The same with the errors apart.
+  int Run(const std::string& args, std::vector<std::string>& out, std::string& errors) {
+    const std::string file = dir / "stderr.txt";
+    const int rc = RunShell(args, " 2>'" + file + "'", out);
+    errors = test::ReadFileBytes(file);
+    return rc;
+  }
+  int RunShell(const std::string& args, const std::string& redirect,
+               std::vector<std::string>& out) {
     const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
                             "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-                            "' --language 2 --port " + line + " " + args + " 2>&1";
+                            "' --language 2 --port " + line + " " + args + redirect;
     test::ChildProcess p("/bin/sh", {"-c", cmd});
     out.clear();
     for (;;) {
@@ -70,6 +85,17 @@ TEST_F(Vrxctl, WrongCommandLinesAreRefusedAndNamed) {
       {"download --stations 1", "download needs FILE.dat"},
       {"diff a b c", "diff needs"},
       {"list " + file, "list needs --kind"},
+      {"set", "set needs"},
+      {"set " + file + " 1", "set needs"},
+      {"set " + file + " 1 SV", "set takes ID=VALUE, not SV"},
+      {"set " + file + " 1 =5", "set takes ID=VALUE"},
+      {"set 40 SV=1", "STATION must be 1..32"},
+      {"set " + file + " 0.1 SV=1", "STATION must be 1..32"},
+      {"set 1 SV=1 --out " + file, "--out goes with set FILE.dat only"},
+      {"--poll-timeout 0 set 1 SV=1", "--poll-timeout takes 1..86400"},
+      {"get 1", "get needs"},
+      {"get " + file + " 1 SV=1", "get takes parameter identifiers, not SV=1"},
+      {"get " + file + " 1 SV --out " + file, "--out goes with set FILE.dat only"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);
@@ -268,6 +294,295 @@ TEST_F(Vrxctl, AgainstAnIndependentSlave) {
   EXPECT_EQ(out, (std::vector<std::string>{"40002 4242"}));
   EXPECT_EQ(Run("--baud 19200 read 5 40100", out), 1);  // beyond its registers: exception 2
   EXPECT_NE(out.back().find("result -13"), std::string::npos) << out.back();
+}
+
+// --- set and get --------------------------------------------------------------
+
+using catalogue::StationRecord;
+
+// A parameter set as an engineer's file holds it: marks of earlier edits,
+// firmware versions, an odd defined flag and bytes no parameter uses, all of
+// which an edit must leave alone.
+class ParameterFile {
+ public:
+  ParameterFile() : records_(33) {
+    Station(1, "VRXASKK00GC", "0200", 1);
+    // Channel 1: a 0-5 V input scaled 0.0..800.0 (its range is the
+    // engineer's), the set value limited to 0.0..600.0.
+    Set(1, 41020, 22);
+    Set(1, 41022, 1);
+    Set(1, 41023, 8000);
+    Set(1, 41031, 6000);
+    Set(1, 41001, 250);
+    Set(1, 40101, 15);
+    // Channel 2: a thermocouple, whose range the module fixes.
+    Set(1, 42020, 9);
+    Set(1, 42023, 1200);
+    Set(1, 43020, 22);
+    // Channel 4: alarm 1 in percent of the output.
+    Set(1, 44100, 35);
+    Set(1, 44101, 250);
+    Mark(1, 41001, catalogue::kMarkDiffersModule);
+    Mark(1, 41061, catalogue::kMarkDiffersModule);
+    Mark(1, 42001, catalogue::kMarkDiffersDefault);
+    Station(2, "VRXBHKN00GC", "0100", 7);
+    Set(2, 41001, 600);
+    Set(2, 41031, 1000);
+    Set(2, 41032, 0xFF9C);  // -100
+    records_[1].reserved1[2] = 0x5A;
+    records_[2].reserved2[1] = 0xA5;
+    records_[5].registerImage[11001] = 4711;  // a station not defined keeps its bytes too
+  }
+  void Set(int station, int reg, std::uint16_t value) {
+    records_[station].registerImage[reg - catalogue::kFirstInputRegister] = value;
+  }
+  void Mark(int station, int reg, std::uint8_t mark) {
+    records_[station].writeMarks[reg - catalogue::kFirstHoldingRegister] = mark;
+  }
+  std::string Bytes() const {
+    std::string bytes;
+    for (int s = 1; s <= 32; ++s)
+      bytes.append(reinterpret_cast<const char*>(&records_[s]), sizeof(StationRecord));
+    return bytes;
+  }
+
+ private:
+  void Station(int s, const std::string& code, const std::string& version, int exists) {
+    StationRecord& r = records_[s];
+    r.existsCopy = exists;
+    const std::string padded = (code + "             ").substr(0, 13);
+    for (std::size_t i = 0; i < padded.size(); ++i) r.modelCode[i] = padded[i];
+    for (std::size_t i = 0; i < 4; ++i) r.versionCode[i] = version[i];
+    r.versionValid = 1;
+  }
+  std::vector<StationRecord> records_;
+};
+
+struct Edit {
+  int station, reg;
+  std::uint16_t value;
+};
+
+TEST_F(Vrxctl, SetEditsOnlyTheChangedWordsAndMarksOfAFile) {
+  line = dir / "no-such-device";  // offline: nothing may use the line
+  const std::string file = dir / "plant.dat";
+  const struct {
+    std::string args;
+    std::vector<std::string> printed;
+    std::vector<Edit> edits;  // each also marked as changed
+  } cases[] = {
+      {"1 SV=30.0", {"1 41001 250 300"}, {{1, 41001, 300}}},
+      {"1.1 SV=30.04", {"1 41001 250 300"}, {{1, 41001, 300}}},  // cut to the shown decimals
+      {"1 SV=30.0 RUNSTOP=RUN CLOCK=09:05",
+       {"1 40105 0 905", "1 41001 250 300", "1 41002 0 1"},
+       {{1, 40105, 905}, {1, 41001, 300}, {1, 41002, 1}}},
+      {"1 RUNSTOP=1", {"1 41002 0 1"}, {{1, 41002, 1}}},    // a selection by number
+      {"1 RUNSTOP=run", {"1 41002 0 1"}, {{1, 41002, 1}}},  // by its text, in any case
+      {"1.3 AL1TYP=3", {"1 43100 0 3"}, {{1, 43100, 3}}},
+      {"1 SCAN=0A1F", {"1 40201 0 2591"}, {{1, 40201, 0x0A1F}}},
+      {"1 LOOPEN=0101", {"1 40101 15 5"}, {{1, 40101, 5}}},
+      {"2 SV=-5", {"2 41001 600 65531"}, {{2, 41001, 65531}}},
+      {"1 SV=25.0", {}, {}},  // the value it holds: nothing changes, nothing is marked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ParameterFile expected;
+    const std::string before = expected.Bytes();
+    for (const Edit& e : c.edits) {
+      expected.Set(e.station, e.reg, e.value);
+      expected.Mark(e.station, e.reg, catalogue::kMarkChanged);
+    }
+    test::WriteFileBytes(file, before);
+    std::vector<std::string> out;
+    std::string errors;
+    ASSERT_EQ(Run("set " + file + " " + c.args, out, errors), 0) << errors;
+    EXPECT_EQ(out, c.printed);
+    EXPECT_TRUE(test::ReadFileBytes(file) == expected.Bytes()) << "the file holds other bytes";
+  }
+
+  // --out: the edited set goes there, the file read stays as it was.
+  ParameterFile expected;
+  const std::string before = expected.Bytes();
+  expected.Set(1, 41001, 300);
+  expected.Mark(1, 41001, catalogue::kMarkChanged);
+  test::WriteFileBytes(file, before);
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("set " + file + " 1 SV=30.0 --out " + (dir / "new.dat"), out), 0);
+  EXPECT_TRUE(test::ReadFileBytes(file) == before);
+  EXPECT_TRUE(test::ReadFileBytes(dir / "new.dat") == expected.Bytes());
+  EXPECT_EQ(out, (std::vector<std::string>{"1 41001 250 300"}));
+}
+
+TEST_F(Vrxctl, SetRefusesWhatTheSheetRefusesAndWritesNothing) {
+  line = dir / "no-such-device";
+  const std::string file = dir / "plant.dat";
+  const std::string before = ParameterFile().Bytes();
+  const struct {
+    std::string args;
+    std::vector<std::string> told;  // each in the message
+  } cases[] = {
+      {"1 SV=900.0",
+       {"SV (Set value (SV)) on station 1 channel 1", "\"900.0\"", "outside",
+        "allowed: 0.0 to 600.0 °C"}},
+      {"1 SV=abc", {"SV", "\"abc\" is not a number", "0.0 to 600.0 °C"}},
+      {"1 SV=30.0 PBAND=1.5x", {"PBAND", "\"1.5x\" is not a number"}},  // the first is not kept
+      {"1 CLOCK=09:65", {"CLOCK", "\"09:65\" is not a time of day", "00:00 to 23:59"}},
+      {"1 CLOCK=0905", {"CLOCK", "is not a time of day HH:MM"}},
+      {"1 SCAN=0G1F", {"SCAN", "not a hexadecimal word"}},
+      {"1.3 INTYP=0", {"INTYP", "channel 3", "excluded", "1 PT2"}},
+      {"1 AL1TYP=34", {"AL1TYP", "\"34\" is an excluded value", "33, 35"}},
+      {"1 RUNSTOP=2", {"RUNSTOP", "not one of the options", "allowed: 0 STOP, 1 RUN"}},
+      {"1 RUNSTOP=GO", {"RUNSTOP", "\"GO\" is not one of the options"}},
+      {"1.2 RNGH=100.0", {"RNGH", "channel 2 is read-only"}},
+      {"1 PV=5", {"PV", "is read-only"}},
+      {"1 SVX=5", {"station 1 (VRXASKK00GC) has no parameter SVX"}},
+      {"1 SVLIMHXY=5", {"has no parameter SVLIMHXY"}},  // the table's 8 characters are not enough
+      {"1.5 SV=5", {"SV", "there is no channel 5; channels are 1..4"}},
+      {"1.0 SV=5", {"no channel 0"}},
+      {"1.2 CLOCK=09:05", {"CLOCK (Clock) does not exist on channel 2 of station 1"}},
+      {"2.3 SV=5", {"does not exist on channel 3 of station 2"}},  // a 2-loop module
+      {"3 SV=5", {"station 3 is not defined in"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::WriteFileBytes(file, before);
+    std::vector<std::string> out;
+    std::string errors;
+    EXPECT_EQ(Run("set " + file + " " + c.args + " --out " + (dir / "new.dat"), out, errors), 1);
+    for (const std::string& part : c.told)
+      EXPECT_NE(errors.find(part), std::string::npos) << part << " not in: " << errors;
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(test::ReadFileBytes(file) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.dat"));
+  }
+  // A file that is no parameter set is named.
+  test::WriteFileBytes(file, "short");
+  std::vector<std::string> out;
+  std::string errors;
+  EXPECT_EQ(Run("set " + file + " 1 SV=1", out, errors), 1);
+  EXPECT_NE(errors.find("plant.dat is not a parameter file"), std::string::npos) << errors;
+}
+
+TEST_F(Vrxctl, GetShowsValuesAsTheSheetDoes) {
+  line = dir / "no-such-device";
+  const std::string file = dir / "plant.dat";
+  test::WriteFileBytes(file, ParameterFile().Bytes());
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"1 SV DP UNIT RUNSTOP CLOCK PBAND LOOPEN SCAN",
+       {"SV 25.0 °C", "DP XXX.X", "UNIT °C", "RUNSTOP STOP", "CLOCK 00:00", "PBAND 0.0 %",
+        "LOOPEN 1111", "SCAN 0000"}},
+      {"1.2 RNGH SV", {"RNGH 1200 °C", "SV 0 °C"}},  // the channel's own decimals
+      {"1.4 AL1SP", {"AL1SP 25.0 %"}},               // a percent alarm
+      {"2 SV", {"SV 600 °C"}},
+  };
+  for (const auto& [args, lines] : cases) {
+    SCOPED_TRACE(args);
+    std::vector<std::string> out;
+    std::string errors;
+    EXPECT_EQ(Run("get " + file + " " + args, out, errors), 0) << errors;
+    EXPECT_EQ(out, lines);
+  }
+  // What set prints, get reads back.
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("set " + file + " 1.3 AL1TYP=35 RUNSTOP=RUN", out), 0);
+  ASSERT_EQ(Run("get " + file + " 1.3 AL1TYP RUNSTOP", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"AL1TYP 35", "RUNSTOP RUN"}));
+  std::string errors;
+  EXPECT_EQ(Run("get " + file + " 1 SV NOPE", out, errors), 1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_NE(errors.find("has no parameter NOPE"), std::string::npos) << errors;
+  EXPECT_EQ(Run("get " + file + " 4 SV", out, errors), 1);
+  EXPECT_NE(errors.find("station 4 is not defined"), std::string::npos) << errors;
+}
+
+// Lowering the upper limit of the set value below it pulls the set value
+// down with it, marked, as the loader's offline recalculation does.
+TEST_F(Vrxctl, SetAdjustsTheDependentsOfAChange) {
+  line = dir / "no-such-device";
+  const std::string file = dir / "plant.dat";
+  ParameterFile expected;
+  test::WriteFileBytes(file, expected.Bytes());
+  std::vector<std::string> out;
+  std::string errors;
+  ASSERT_EQ(Run("set " + file + " 1 SVLIMH=20.0", out, errors), 0) << errors;
+  EXPECT_EQ(out, (std::vector<std::string>{"1 41001 250 200", "1 41031 6000 200"}));
+  for (const Edit& e : {Edit{1, 41001, 200}, Edit{1, 41031, 200}}) {
+    expected.Set(e.station, e.reg, e.value);
+    expected.Mark(e.station, e.reg, catalogue::kMarkChanged);
+  }
+  EXPECT_TRUE(test::ReadFileBytes(file) == expected.Bytes());
+}
+
+TEST_F(Vrxctl, SetAndGetOnTheModule) {
+  StartSim({"--trigger-ms", "200"});
+  std::vector<std::string> out;
+  std::string errors;
+  ASSERT_EQ(Run("set 1 SV=130", out, errors), 0) << errors;
+  EXPECT_EQ(out, (std::vector<std::string>{"1 41001 1250 130"}));
+  ASSERT_EQ(Run("get 1 SV RUNSTOP", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"SV 130 °C", "RUNSTOP STOP"}));
+  // The value the module holds already: nothing is sent, nothing changed.
+  ASSERT_EQ(Run("set 1 SV=130", out), 0);
+  EXPECT_TRUE(out.empty());
+  // Refused before anything is sent: the module keeps its value.
+  EXPECT_EQ(Run("set 1 SV=1300", out, errors), 1);
+  EXPECT_NE(errors.find("allowed: 0 to 1200 °C"), std::string::npos) << errors;
+  EXPECT_EQ(Run("set 2 AL5TYP=1", out, errors), 1);  // firmware 1.00 lacks alarm 5
+  EXPECT_NE(errors.find("not supported by the station's firmware"), std::string::npos) << errors;
+  EXPECT_EQ(Run("get 2 AL5TYP", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"AL5TYP -"}));
+  ASSERT_EQ(Run("read 1 41001", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"41001 130"}));
+  // A limit the set value depends on: the station is read again afterwards.
+  ASSERT_EQ(Run("set 1 SVLIMH=1100", out, errors), 0) << errors;
+  EXPECT_EQ(out, (std::vector<std::string>{"1 41031 1200 1100"}));
+  // A command: followed until the module has ended it and the station
+  // re-read, so the trigger is back at OFF and nothing is left changed.
+  ASSERT_EQ(Run("set 1.2 ATSTART=ON", out, errors), 0) << errors;
+  EXPECT_TRUE(out.empty()) << out[0];
+  ASSERT_EQ(Run("get 1.2 ATSTART", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"ATSTART OFF"}));
+  EXPECT_EQ(Run("set 9 SV=1", out, errors), 1);
+  EXPECT_NE(errors.find("station 9 does not answer: result 20"), std::string::npos) << errors;
+
+  // A module that does not end the command within the time limit.
+  sim.reset();
+  StartSim({"--trigger-ms", "600000"});
+  EXPECT_EQ(Run("set 1 ATSTART=ON --poll-timeout 1", out, errors), 1);
+  EXPECT_NE(errors.find("did not end the command ATSTART (Autotuning) on station 1 channel 1 "
+                        "within 1 s"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(out, (std::vector<std::string>{"1 41005 0 1"}));  // it was written
+  ASSERT_EQ(Run("read 1 41005", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"41005 1"}));
+}
+
+// The line goes away just before the write: exit 1, the failure named,
+// nothing reported as changed.
+TEST_F(Vrxctl, SetOnTheModuleTellsAFailedWrite) {
+  // A get reads what a set reads before it writes; count the replies.
+  const std::string log = dir / "sim.log";
+  sim = std::make_unique<test::ChildProcess>(
+      "/bin/sh", std::vector<std::string>{"-c", "exec '" + test::ProductBinary("vrx-sim") +
+                                                    "' --verbose 2>'" + log + "'"});
+  line = sim->ReadLine();
+  ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("get 1 SV", out), 0);
+  sim.reset();
+  int replies = 0;
+  std::istringstream text(test::ReadFileBytes(log));
+  for (std::string l; std::getline(text, l);) replies += l.find("] tx ") != std::string::npos;
+  ASSERT_GT(replies, 2);
+
+  StartSim({"--disconnect-after", std::to_string(replies)});
+  std::string errors;
+  EXPECT_EQ(Run("set 1 SV=130", out, errors), 1);
+  EXPECT_NE(errors.find("writing SV (Set value (SV)) on station 1 channel 1 failed"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(out.empty()) << out[0];
 }
 
 }  // namespace

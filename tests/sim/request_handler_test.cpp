@@ -352,6 +352,55 @@ TEST(RequestHandler, DownloadModeEndsAWhileAfterTheLastWrite) {
   EXPECT_EQ(sim.Read1(1, kDownloadModeRegister), 0);
 }
 
+TEST(RequestHandler, AControlModuleRecalculatesWhatDependsOnAChangedRange) {
+  // Loop 1 of station 1 on a range of 0..1000 with its SV at 500.
+  const std::string line =
+      "1,VRXASKK00GC,0200,41024=0,41023=1000,41001=500,41025=100,42001=500\n"
+      "4,VRXVM4000G,0110\n";
+  HandlerOptions options;
+  options.downloadHoldMs = 0;  // download mode holds until it is switched off
+  Sim sim(line, options);
+  const int rangeLow = sim.line.ControlRegs().Reg(catalogue::SpecialRegs::RangeLow, 0);
+  ASSERT_EQ(rangeLow, 41024);
+  ASSERT_EQ(sim.line.ControlRegs().Reg(catalogue::SpecialRegs::RangeHigh, 0), 41023);
+
+  // 0..1000 becomes 100..1000: the SV (a value in the range) moves from 500
+  // to 550, the PV bias (a span value) from 100 to 90; loop 2 stays.
+  sim.Ask(test::WriteOne(1, rangeLow, 100));
+  EXPECT_EQ(sim.Read1(1, rangeLow), 100);
+  EXPECT_EQ(sim.Read1(1, 41001), 550);
+  EXPECT_EQ(sim.Read1(1, 41025), 90);
+  EXPECT_EQ(sim.Read1(1, 42001), 500);
+
+  // The same value again is no change: nothing is recalculated, so an SV
+  // below the range is not pulled into it.
+  sim.Ask(test::WriteOne(1, 41001, 50));
+  sim.Ask(test::WriteOne(1, rangeLow, 100));
+  EXPECT_EQ(sim.Read1(1, 41001), 50);
+  // Nor in a block that writes the range as it is.
+  sim.Ask(test::WriteMany(1, 41023, {1000, 100}));
+  EXPECT_EQ(sim.Read1(1, 41001), 50);
+
+  // In download mode every value is taken as it comes.
+  sim.Ask(test::WriteOne(1, kDownloadModeRegister, 1));
+  sim.Ask(test::WriteOne(1, rangeLow, 0));
+  EXPECT_EQ(sim.Read1(1, rangeLow), 0);
+  EXPECT_EQ(sim.Read1(1, 41001), 50);
+  EXPECT_EQ(sim.Read1(1, 41025), 90);
+  // Switched off, the module recalculates again.
+  sim.Ask(test::WriteOne(1, kDownloadModeRegister, 0));
+  sim.Ask(test::WriteOne(1, rangeLow, 500));
+  EXPECT_EQ(sim.Read1(1, 41001), 525);  // 50 of 0..1000 is 25 of 500..1000
+
+  // Only the control modules recalculate: an analog module's scaling low
+  // sits at the same register and leaves its input bias alone.
+  ASSERT_TRUE(sim.line.Find(4)->Has(41024));
+  ASSERT_TRUE(sim.line.Find(4)->Has(41025));
+  sim.Ask(test::WriteOne(4, 41025, 100));
+  sim.Ask(test::WriteOne(4, 41024, static_cast<std::uint16_t>(sim.Read1(4, 41024) - 500)));
+  EXPECT_EQ(sim.Read1(4, 41025), 100);
+}
+
 TEST(RequestHandler, TheLineScanAnswersAtAddress63) {
   HandlerOptions options;
   options.silentStations = {4};

@@ -479,8 +479,11 @@ TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
   ctx.link.onlineFlag = 1;
   ctx.link.words.cancelRequest = 1;
+  EXPECT_EQ(engine.RereadResult(1), -1);
   EXPECT_TRUE(engine.StartStationReread(1));
   engine.WaitStationReread(1);
+  EXPECT_FALSE(engine.StationRereadRunning(1));
+  EXPECT_EQ(engine.RereadResult(1), 0);
   EXPECT_EQ(ctx.link.words.cancelRequest.load(), 0);
   EXPECT_EQ(Stored(1, 40011), 1011);
   EXPECT_TRUE(Blocks(1, 4).empty());

@@ -1,0 +1,299 @@
+#include "loader/editing/value_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/text_table.h"
+#include "loader/editing/command_poll.h"
+#include "loader/editing/dependent_changes.h"
+#include "loader/link/link.h"
+#include "loader/link/station_io.h"
+#include "platform/user_port.h"
+
+namespace vrx::editing {
+
+using catalogue::ParaDef;
+using catalogue::SpecialRegs;
+namespace para_type = catalogue::para_type;
+
+namespace {
+
+inline constexpr int kRangeSeparator = 112;  // " to "
+inline constexpr int kInvalidValue = 116;
+inline constexpr int kExcludedInRelated = 128;
+
+bool IsHolding(int reg) {
+  return reg >= catalogue::kFirstHoldingRegister &&
+         reg < catalogue::kFirstHoldingRegister + catalogue::kHoldingCount;
+}
+
+// The value of a special parameter of the loop's channel; an unsupported or
+// absent register counts as 0.
+std::uint16_t Special(const catalogue::ValueContext& ctx, int loop, int role) {
+  std::uint16_t v = 0;
+  const int reg = ctx.special.Reg(role, loop % 4);
+  if (reg == 0 || ctx.store.ReadValue(loop / 4 + 1, reg, v) == 1) return 0;
+  return v;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+EditTarget SheetTarget(ParameterSheet& sheet, int column, int row) {
+  EditTarget t;
+  t.context = InputContext::Sheet;
+  t.column = column;
+  t.row = row;
+  t.loop = sheet.LoopOfColumn(column);
+  if (t.loop < 0 || t.loop >= catalogue::kLoops || row < 0 ||
+      row >= static_cast<int>(sheet.sheetRows.size()) ||
+      row >= static_cast<int>(sheet.sheetValues.size()))
+    return t;
+  t.definition = &sheet.sheetRows[row];
+  t.cachedValue = &sheet.sheetValues[row][t.loop];
+  return t;
+}
+
+EditTarget RelatedTarget(ParameterSheet& sheet, int column, int row) {
+  EditTarget t;
+  t.context = InputContext::Related;
+  t.column = column;
+  t.row = row;
+  t.loop = sheet.LoopOfColumn(column);
+  if (t.loop < 0 || t.loop >= catalogue::kLoops || row < 0 ||
+      row >= static_cast<int>(sheet.relatedRows.size()) || row >= kSheetRowsMax)
+    return t;
+  t.definition = &sheet.relatedRows[row];
+  t.cachedValue = &sheet.relatedValues[row];
+  return t;
+}
+
+catalogue::ValueContext ValueEditor::Values() const {
+  return catalogue::ValueContext{env_.store, env_.catalogue.specialRegs};
+}
+
+std::string ValueEditor::RangeText(const EditTarget& target) {
+  if (!target.Valid()) return {};
+  const auto ctx = Values();
+  const ParaDef& row = *target.definition;
+  const int loop = target.loop;
+  const std::string to = env_.texts.GetText(kRangeSeparator);
+  const auto limits = catalogue::LimitsOf(ctx, loop, row);
+  std::string low, high, unit;
+  switch (row.dataType) {
+    case para_type::RangeDecimal: {
+      // Shown as stored: a falling range reads high to low, as set.
+      const std::string_view limited = ctx.special.limitedValueId.data();
+      const bool isLimited = !limited.empty() && row.Id() == limited;
+      const std::uint16_t l =
+          Special(ctx, loop, isLimited ? SpecialRegs::ValueLimitLow : SpecialRegs::RangeLow);
+      const std::uint16_t h =
+          Special(ctx, loop, isLimited ? SpecialRegs::ValueLimitHigh : SpecialRegs::RangeHigh);
+      low = catalogue::FormatValue(ctx, loop, l, row);
+      high = catalogue::FormatValue(ctx, loop, h, row);
+      unit = catalogue::SpecialOptionText(ctx, loop);
+      break;
+    }
+    case para_type::SpanDecimal: {
+      const int n = catalogue::DecimalsOf(ctx, loop, row.decimals);
+      return catalogue::FormatFixed(limits.low, n) + to + catalogue::FormatFixed(limits.high, n) +
+             " " + catalogue::SpecialOptionText(ctx, loop);
+    }
+    case para_type::AlarmSetting: {
+      if (limits.percent) {
+        alarmPercentMode = 1;
+        return catalogue::FormatFixed(limits.low, row.decimals) + to +
+               catalogue::FormatFixed(limits.high, row.decimals) + "%";
+      }
+      alarmPercentMode = 0;
+      const int n = catalogue::DecimalsOf(ctx, loop, row.decimals);
+      return catalogue::FormatFixed(static_cast<std::int16_t>(limits.low), n) + to +
+             catalogue::FormatFixed(static_cast<std::int16_t>(limits.high), n) + " " +
+             catalogue::SpecialOptionText(ctx, loop);
+    }
+    default:
+      low = catalogue::FormatValue(ctx, loop, static_cast<std::uint16_t>(limits.low), row);
+      high = catalogue::FormatValue(ctx, loop, static_cast<std::uint16_t>(limits.high), row);
+      unit = std::string(row.Text(0));
+      break;
+  }
+  return low + to + high + " " + unit;
+}
+
+std::string ValueEditor::ValueText(const EditTarget& target) const {
+  if (!target.Valid()) return {};
+  return catalogue::FormatValue(Values(), target.loop, *target.cachedValue, *target.definition);
+}
+
+EditResult ValueEditor::Refuse(int text, std::int64_t value) {
+  EditResult r;
+  r.outcome = EditOutcome::Refused;
+  r.refusalText = text;
+  r.value = value;
+  if (env_.port)
+    env_.port->Message(env_.texts.GetText(text), platform::Buttons::Ok, platform::Icon::Warning);
+  return r;
+}
+
+EditResult ValueEditor::CommitText(const EditTarget& target, std::string_view text) {
+  if (!target.Valid()) return Refuse(kInvalidValue, 0);
+  const auto ctx = Values();
+  const ParaDef& row = *target.definition;
+  // The percent form of an alarm setpoint is typed with the row's own decimals.
+  RangeText(target);
+  int type = row.dataType;
+  if (type == para_type::AlarmSetting && alarmPercentMode == 1) type = para_type::Decimal;
+  const std::int64_t value = catalogue::ParseValue(ctx, target.loop, text, row.decimals, type);
+  if (target.context == InputContext::Sheet && value < 0 && type == para_type::TimeOfDay)
+    return Refuse(kInvalidValue, value);
+  if (!catalogue::RangeCheck(ctx, target.loop, value, row)) return Refuse(kInvalidValue, value);
+  // Only the sheet's edits adjust the dependents on a change; the related
+  // screen does that itself once its dialog has closed.
+  return Store(target, value, target.context == InputContext::Sheet, false);
+}
+
+EditResult ValueEditor::Store(const EditTarget& target, std::int64_t value, bool dependentOnChange,
+                              bool dependentAlways) {
+  EditResult r;
+  r.value = value;
+  const auto word = static_cast<std::uint16_t>(value);
+  const int station = target.Station();
+  const int reg = target.Register();
+  const ParaDef& row = *target.definition;
+  r.oldValue = *target.cachedValue;
+  if (env_.link.onlineFlag.load() == 1 && *target.cachedValue == word) {
+    r.outcome = EditOutcome::Unchanged;
+    return r;
+  }
+  if (link::WriteValue(env_.link, env_.store, station, reg, word) != 0) {
+    r.outcome = EditOutcome::WriteFailed;
+    return r;
+  }
+  r.outcome = EditOutcome::Written;
+  const std::uint16_t old = *target.cachedValue;
+  if (old != word) {
+    r.changed = true;
+    env_.undo.SetSingle(target.column, target.row, row.dataType, old);
+    *target.cachedValue = word;
+    if (IsHolding(reg)) env_.store.SetWriteMark(station, reg);
+    if (dependentOnChange) {
+      ApplyDependentChanges(station, target.loop, reg, old);
+      ++r.dependentRuns;
+    }
+  }
+  r.triggerKind = env_.polls.CheckActionTrigger(station, target.loop, reg, word);
+  if (r.triggerKind >= 0 || dependentAlways) {
+    ApplyDependentChanges(station, target.loop, reg, old);
+    ++r.dependentRuns;
+  }
+  return r;
+}
+
+std::vector<std::string> ValueEditor::Options(const EditTarget& target) const {
+  std::vector<std::string> out;
+  if (!target.Valid()) return out;
+  const auto ctx = Values();
+  const ParaDef& row = *target.definition;
+  const double span = std::trunc(row.max - row.min + 1);
+  int count = std::isfinite(span) && span > 0
+                  ? static_cast<int>(std::min(span, double{catalogue::kOptionSlots}))
+                  : 0;
+  // The decimal point offers only what the input type and unit allow. The
+  // special parameters were found by identifier, so the row is the decimal
+  // point when it names the channel's decimal-point register.
+  const int dpReg = ctx.special.Reg(SpecialRegs::DecimalPoint, target.Channel());
+  if (dpReg != 0 && row.reg[target.Channel()] == dpReg)
+    count = std::min(count, MaxDecimals(Special(ctx, target.loop, SpecialRegs::InputType),
+                                        Special(ctx, target.loop, SpecialRegs::Unit)) +
+                                1);
+  for (int i = 0; i < count; ++i) out.emplace_back(row.Text(i));
+  return out;
+}
+
+int ValueEditor::InitialSelection(const EditTarget& target) const {
+  if (!target.Valid()) return -1;
+  const std::uint16_t v = *target.cachedValue;
+  const int selected = v <= target.definition->max ? v : 0;
+  return selected < static_cast<int>(Options(target).size()) ? selected : -1;
+}
+
+int ValueEditor::FindEntry(const std::vector<std::string>& entries, std::string_view typed) {
+  if (typed.empty()) return -1;
+  const std::string want = Lower(typed);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (Lower(entries[i]).starts_with(want)) return static_cast<int>(i);
+  return -1;
+}
+
+EditResult ValueEditor::CommitOption(const EditTarget& target, int selection,
+                                     std::string_view typed) {
+  if (!target.Valid()) return Refuse(kInvalidValue, selection);
+  const auto entries = Options(target);
+  if (selection < 0) selection = FindEntry(entries, typed);
+  if (selection < 0 || selection >= static_cast<int>(entries.size())) {
+    EditResult r;
+    r.outcome = EditOutcome::NoChoice;
+    r.value = selection;
+    return r;
+  }
+  if (catalogue::ExcludedIndex(*target.definition, target.Channel(), selection) !=
+      catalogue::kNotExcluded)
+    return Refuse(target.context == InputContext::Related ? kExcludedInRelated : kInvalidValue,
+                  selection);
+  return Store(target, selection, false, true);
+}
+
+std::vector<std::string> ValueEditor::StationPickList(InputContext context) const {
+  std::vector<std::string> out;
+  auto add = [&](int station) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d:St.%2d", static_cast<int>(out.size()), station);
+    out.emplace_back(text);
+  };
+  if (context == InputContext::PickMoveTo) {
+    const int first = pickedStation < 17 ? 1 : 17;
+    for (int s = first; s < first + 16; ++s) add(s);
+  } else {
+    for (int s = 1; s <= catalogue::kStations; ++s)
+      if (env_.store.stationExists[s]) add(s);
+  }
+  return out;
+}
+
+int ValueEditor::PickStation(InputContext context, const std::vector<std::string>& entries,
+                             int selection) {
+  int station = 0;
+  if (selection >= 0 && selection < static_cast<int>(entries.size()) &&
+      entries[selection].size() >= 2)
+    station = std::atoi(entries[selection].substr(entries[selection].size() - 2).c_str());
+  (context == InputContext::PickMoveTo ? pickedDestination : pickedStation) = station;
+  return station;
+}
+
+int ValueEditor::ApplyDependentChanges(int station, int loop, int reg, std::uint16_t oldValue) {
+  const auto& special = env_.catalogue.specialRegs;
+  const int channel = loop % 4;
+  const int cls = RegisterClass(special, reg, channel);
+  if (cls == 0) return 0;
+  if (env_.link.onlineFlag.load() == 1) {
+    // The module recalculates; the re-read shows what it made of it.
+    env_.polls.StartReread(station, loop);
+  } else {
+    StoreRegisters regs(env_.store, station);
+    Recalculate(regs, special, env_.catalogue.usageMaps.holdingKind[0],
+                env_.catalogue.usageMaps.holdingChannel[0], channel, cls, oldValue);
+  }
+  if (env_.port) env_.port->RefreshSheet();
+  return cls;
+}
+
+}  // namespace vrx::editing
