@@ -80,6 +80,7 @@ struct InputDialogs : link::test::ContextFixture, ::testing::Test {
                                                   ctx.textTable),
               catalogue::kTableOk);
     qtPort.SetCodePage("CP1252");
+    user.SetCodePage("CP1252");
     ctx.store.stationExists[kStation] = 1;
     auto& record = ctx.store.Record(kStation);
     record.SetModelCode(kModel);
