@@ -40,9 +40,24 @@ std::uint16_t Special(const catalogue::ValueContext& ctx, int loop, int role) {
   return v;
 }
 
-std::string Lower(std::string_view s) {
+// The first byte of a two-byte character in the double-byte code pages.
+bool IsLeadByte(std::string_view codePage, unsigned char b) {
+  if (codePage == "CP932") return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  if (codePage == "CP936") return b >= 0x81 && b <= 0xFE;
+  return false;
+}
+
+// ASCII letters in lower case; the second byte of a double-byte character
+// (which may have a letter's value) is kept.
+std::string Lower(std::string_view s, std::string_view codePage) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(codePage, b))
+      ++i;
+    else
+      out[i] = static_cast<char>(std::tolower(b));
+  }
   return out;
 }
 
@@ -226,11 +241,12 @@ int ValueEditor::InitialSelection(const EditTarget& target) const {
   return selected < static_cast<int>(Options(target).size()) ? selected : -1;
 }
 
-int ValueEditor::FindEntry(const std::vector<std::string>& entries, std::string_view typed) {
+int ValueEditor::FindEntry(const std::vector<std::string>& entries, std::string_view typed,
+                           std::string_view codePage) {
   if (typed.empty()) return -1;
-  const std::string want = Lower(typed);
+  const std::string want = Lower(typed, codePage);
   for (std::size_t i = 0; i < entries.size(); ++i)
-    if (Lower(entries[i]).starts_with(want)) return static_cast<int>(i);
+    if (Lower(entries[i], codePage).starts_with(want)) return static_cast<int>(i);
   return -1;
 }
 
@@ -238,7 +254,8 @@ EditResult ValueEditor::CommitOption(const EditTarget& target, int selection,
                                      std::string_view typed) {
   if (!target.Valid()) return Refuse(kInvalidValue, selection);
   const auto entries = Options(target);
-  if (selection < 0) selection = FindEntry(entries, typed);
+  if (selection < 0)
+    selection = FindEntry(entries, typed, env_.port ? env_.port->CodePage() : std::string());
   if (selection < 0 || selection >= static_cast<int>(entries.size())) {
     EditResult r;
     r.outcome = EditOutcome::NoChoice;

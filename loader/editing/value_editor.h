@@ -117,8 +117,10 @@ class ValueEditor {
   // up as a case-insensitive prefix of the entries).
   EditResult CommitOption(const EditTarget& target, int selection, std::string_view typed);
   // The entry a typed text selects (first entry it is a prefix of, case
-  // insensitive), -1 when it is empty or matches none.
-  static int FindEntry(const std::vector<std::string>& entries, std::string_view typed);
+  // insensitive), -1 when it is empty or matches none. codePage is that of
+  // the texts: the second byte of a double-byte character is no letter.
+  static int FindEntry(const std::vector<std::string>& entries, std::string_view typed,
+                       std::string_view codePage);
 
   // --- The station pick -----------------------------------------------------
   // The list of a pick context: "%2d:St.%2d" per station (running number

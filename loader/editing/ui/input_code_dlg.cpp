@@ -1,0 +1,104 @@
+#include "loader/editing/ui/input_code_dlg.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/codepage.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/shell/ui/qt_user_port.h"
+
+namespace vrx::editing::ui {
+
+namespace {
+constexpr int kTextCaption = 58;       // "Please enter the data"
+constexpr int kTextPickMoveFrom = 62;  // "Select the Station to Move"
+constexpr int kTextPickMoveTo = 63;    // "Select the Destination Station"
+constexpr int kTextPickRemove = 143;   // "Select the Station to Remove"
+
+bool IsPick(InputContext c) {
+  return c == InputContext::PickMoveFrom || c == InputContext::PickMoveTo ||
+         c == InputContext::PickRemove;
+}
+}  // namespace
+
+CInputCodeDlg::CInputCodeDlg(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
+                             ValueEditor& editor, const EditTarget& target, QWidget* parent)
+    : QDialog(parent), port_(port), editor_(editor), target_(target) {
+  entries_ = editor_.Options(target_);
+  Build(texts, kTextCaption);
+  // An initial value without an entry leaves the list without a selection.
+  list_->setCurrentIndex(editor_.InitialSelection(target_));
+}
+
+CInputCodeDlg::CInputCodeDlg(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
+                             ValueEditor& editor, InputContext pick, QWidget* parent)
+    : QDialog(parent), port_(port), editor_(editor) {
+  target_.context = pick;
+  entries_ = editor_.StationPickList(pick);
+  const int caption = pick == InputContext::PickMoveTo   ? kTextPickMoveTo
+                      : pick == InputContext::PickRemove ? kTextPickRemove
+                                                         : kTextPickMoveFrom;
+  Build(texts, caption);
+  list_->setCurrentIndex(entries_.empty() ? -1 : 0);
+}
+
+void CInputCodeDlg::Build(const catalogue::TextTable& texts, int caption) {
+  setObjectName("CInputCodeDlg");
+  setModal(true);
+  setWindowTitle(shell::ui::UiText(texts, port_, caption));
+  auto* layout = new QVBoxLayout(this);
+  list_ = new QComboBox(this);
+  list_->setObjectName("ctl1007");
+  list_->setEditable(true);
+  // Typed text chooses an entry on OK; it never becomes one.
+  list_->setInsertPolicy(QComboBox::NoInsert);
+  list_->setMaxVisibleItems(16);
+  list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  list_->setMinimumWidth(
+      std::max(fontMetrics().averageCharWidth() * 28,
+               fontMetrics().horizontalAdvance(windowTitle()) + 10 * fontMetrics().height()));
+  for (const std::string& e : entries_) list_->addItem(port_.Decode(e));
+  layout->addWidget(list_);
+
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton(shell::ui::UiText(texts, port_, text_id::kOk), this);
+  cancel_ = new QPushButton(shell::ui::UiText(texts, port_, text_id::kCancel), this);
+  ok_->setObjectName("ok");
+  cancel_->setObjectName("cancel");
+  ok_->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  // Enter in the edit part is OK, as in the value dialog.
+  connect(list_->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnOk(); });
+  list_->setFocus();
+}
+
+int CInputCodeDlg::Selection() const {
+  const int index = list_->currentIndex();
+  if (index < 0 || list_->currentText() != list_->itemText(index)) return -1;
+  return index;
+}
+
+void CInputCodeDlg::OnOk() {
+  if (IsPick(target_.context)) {
+    picked_ = editor_.PickStation(target_.context, entries_, Selection());
+    accept();
+    return;
+  }
+  const std::string typed = FromUtf8(list_->currentText().toStdString(), port_.CodePage());
+  result_ = editor_.CommitOption(target_, Selection(), typed);
+  if (result_.Accepted()) accept();
+  // Otherwise it stays open: nothing matched (silently), the choice was
+  // refused (told), or the write failed.
+}
+
+}  // namespace vrx::editing::ui
