@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -53,7 +55,12 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::Create() {
   // The document title, then the window title of the document template.
   setWindowTitle(QStringLiteral("VRX loader - VRX Parameters Support"));
-  resize(1024, 700);
+  // The usual size, but never larger than the screen (window frame included):
+  // a laptop's 1024x768 must show the status bar and the meter.
+  QSize size(1024, 700);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+  resize(size);
   CreateBars();
   port_.SetParentWindow(this);
   // The settings and the text table were read by the start-up; the texts
