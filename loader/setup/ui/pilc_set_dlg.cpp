@@ -111,6 +111,12 @@ CPilcDspDlg::CPilcDspDlg(const catalogue::TextTable& texts, const shell::ui::QtU
   code_ = CodeField(port.Decode(ShownModelCode(store, 1)), 1252, this);
   grid->addWidget(number_, 1, 0);
   grid->addWidget(code_, 1, 1);
+  // One code is narrow; the caption (in the window manager's bold font, with
+  // its buttons) must still fit above it.
+  QFont bold = font();
+  bold.setBold(true);
+  grid->setColumnMinimumWidth(
+      1, QFontMetrics(bold).horizontalAdvance(windowTitle()) + 8 * fontMetrics().height());
   layout->addLayout(grid);
   AddButtons(texts, port, this, layout, ok_, cancel_);
 }
