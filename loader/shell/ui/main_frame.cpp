@@ -21,6 +21,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
+#include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
@@ -326,7 +327,9 @@ void CMainFrame::OnSetup() {}
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
 }
-void CMainFrame::OnPilcDisp() {}
+void CMainFrame::OnPilcDisp() {
+  setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
+}
 void CMainFrame::OnUtility() {}
 void CMainFrame::OnParametersList() {}
 void CMainFrame::OnTrendDef(int /*trend*/) {
