@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   auto ctx = std::make_unique<core::LoaderContext>();
   shell::ui::QtUserPort port(&app);
   ctx->SetUserPort(&port);
+  port.SetButtonTexts(&ctx->textTable);
   core::StartupRequest request;
   request.workdir = o.workdir;
   std::error_code ec;

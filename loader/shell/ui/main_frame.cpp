@@ -64,6 +64,7 @@ bool CMainFrame::Create() {
   resize(size);
   CreateBars();
   port_.SetParentWindow(this);
+  port_.SetButtonTexts(&ctx_.textTable);
   // The settings and the text table were read by the start-up; the texts
   // are in the language's code page.
   port_.SetCodePage(CodePageOfLanguage(ctx_.comSettings.language));

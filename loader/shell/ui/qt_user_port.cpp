@@ -1,5 +1,6 @@
 #include "loader/shell/ui/qt_user_port.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include "common/codepage.h"
+#include "loader/catalogue/text_ids.h"
 #include "loader/core/com_settings.h"
 
 namespace vrx::shell::ui {
@@ -82,6 +84,17 @@ platform::Answer QtUserPort::Message(const std::string& text, platform::Buttons 
         break;
     }
     box.setDefaultButton(def);
+    if (buttonTexts_) {
+      // The buttons speak the language of the texts, not Qt's.
+      const std::pair<SB, int> named[] = {{SB::Ok, text_id::kOk},
+                                          {SB::Cancel, text_id::kCancel},
+                                          {SB::Yes, text_id::kYes},
+                                          {SB::No, text_id::kNo}};
+      for (const auto& [which, n] : named) {
+        const std::string t = buttonTexts_->GetText(n);
+        if (QAbstractButton* b = box.button(which); b && !t.empty()) b->setText(Decode(t));
+      }
+    }
     switch (box.exec()) {
       case SB::Ok: answer = platform::Answer::Ok; break;
       case SB::Yes: answer = platform::Answer::Yes; break;

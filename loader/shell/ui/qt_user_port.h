@@ -31,6 +31,10 @@ class QtUserPort final : public platform::UserPort {
   // Decodes a text of the current code page.
   QString Decode(const std::string& text) const;
 
+  // The text table whose OK, Cancel, Yes and No texts the message boxes'
+  // buttons show (null: Qt's own words). It outlives the port.
+  void SetButtonTexts(const catalogue::TextTable* texts) { buttonTexts_ = texts; }
+
   void SetCodePage(const std::string& codePage) override;
   std::string CodePage() const override;
   platform::Answer Message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
@@ -55,6 +59,7 @@ class QtUserPort final : public platform::UserPort {
   QWidget* parent_ = nullptr;
   mutable std::mutex mutex_;
   std::string codePage_ = "CP932";
+  const catalogue::TextTable* buttonTexts_ = nullptr;
 };
 
 // Text number n of the table, decoded from the language's code page for a
