@@ -24,15 +24,18 @@ ComPortEntry PortEntry(const Link& link, int comNo,
   ComPortEntry e;
   e.comNo = comNo;
   e.device = ComPortDeviceOf(link, comNo, ports);
+  namespace fs = std::filesystem;
   std::error_code ec;
   switch (e.device.source) {
     case PortSource::PortOption:
-      e.sourceText = text_id::kPortFromOption;
-      e.missing = !std::filesystem::exists(e.device.path, ec);
-      break;
     case PortSource::Setting:
-      e.sourceText = text_id::kPortFromSetting;
-      e.missing = !std::filesystem::exists(e.device.path, ec);
+      e.sourceText = e.device.source == PortSource::Setting ? text_id::kPortFromSetting
+                                                            : text_id::kPortFromOption;
+      e.missing = !fs::exists(e.device.path, ec);
+      if (!e.missing && !e.device.listed && fs::is_symlink(e.device.path, ec)) {
+        const fs::path target = fs::canonical(e.device.path, ec);
+        if (!ec) e.target = target.string();
+      }
       break;
     case PortSource::Listed: break;
     // Without a UART behind it a ttyS node is only the kernel's placeholder.

@@ -22,6 +22,9 @@ inline constexpr int kComPortCount = 8;  // the list offers com1 .. com8
 struct ComPortEntry {
   int comNo = 0;         // shown as "com1" .. "com8"
   ComPortDevice device;  // from ComPortDeviceOf, as the port opening finds it
+  // The device node a named path leads to when it is a link to no listed
+  // port (vrx-sim's --link to its pty), else empty.
+  std::string target;
   // The text number of the note that says where the device was named (the
   // settings file, --port), or 0 when the system's list gave it.
   int sourceText = 0;

@@ -62,6 +62,7 @@ QString CComSetDlg::PortText(const ComPortEntry& entry, const catalogue::TextTab
     if (!entry.device.port.description.empty())
       notes << QString::fromUtf8(entry.device.port.description);
   }
+  if (!entry.target.empty()) notes << PathText(entry.target);
   if (entry.sourceText) notes << UiText(texts, port, entry.sourceText);
   if (entry.missing) notes << UiText(texts, port, text_id::kPortNotFound);
   if (!notes.isEmpty()) text += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + ")";

@@ -72,7 +72,11 @@ struct ComSetDialog : test::ContextFixture, ::testing::Test {
 
 TEST_F(ComSetDialog, ShowsTheTextsListsAndEachNumbersDevice) {
   ctx.comSettings.comDevice[3] = dev + "/serial/by-id/usb-FTDI_RS485-if00-port0";
-  ctx.comSettings.comDevice[4] = tmp / "vrx-line";  // a simulator that is not running
+  // A simulator's link to its pty, and one of a simulator that is not running.
+  vrx::test::WriteFileBytes(tmp / "pts-3", "");
+  fs::create_symlink(tmp / "pts-3", tmp / "vrx-line");
+  ctx.comSettings.comDevice[4] = tmp / "vrx-line";
+  ctx.comSettings.comDevice[5] = tmp / "vrx-gone";
   ctx.comSettings.baudIndex = 6;
   ctx.comSettings.parityIndex = 2;
   auto dlg = Dialog();
@@ -88,19 +92,21 @@ TEST_F(ComSetDialog, ShowsTheTextsListsAndEachNumbersDevice) {
 
   const QString d = QString::fromStdString(dev);
   const QString dash = QStringLiteral(" \u2014 ");
-  EXPECT_EQ(Items(dlg->ComPortList()),
-            (QStringList{
-                "com1" + dash + d + "/ttyS0 (16550A UART, I/O 0x3F8)",
-                "com2" + dash + d + "/ttyUSB0",
-                "com3" + dash + d + "/serial/by-id/usb-FTDI_RS485-if00-port0 (" + d +
-                    "/ttyUSB0; set in the settings file)",
-                "com4" + dash + QString::fromStdString(tmp / "vrx-line") +
-                    " (set in the settings file; not found on this system)",
-                "com5" + dash + "/dev/ttyS4 (not found on this system)",
-                "com6" + dash + "/dev/ttyS5 (not found on this system)",
-                "com7" + dash + "/dev/ttyS6 (not found on this system)",
-                "com8" + dash + "/dev/ttyS7 (not found on this system)",
-            }));
+  EXPECT_EQ(
+      Items(dlg->ComPortList()),
+      (QStringList{
+          "com1" + dash + d + "/ttyS0 (16550A UART, I/O 0x3F8)",
+          "com2" + dash + d + "/ttyUSB0",
+          "com3" + dash + d + "/serial/by-id/usb-FTDI_RS485-if00-port0 (" + d +
+              "/ttyUSB0; set in the settings file)",
+          "com4" + dash + QString::fromStdString(tmp / "vrx-line") + " (" +
+              QString::fromStdString(fs::canonical(tmp / "pts-3")) + "; set in the settings file)",
+          "com5" + dash + QString::fromStdString(tmp / "vrx-gone") +
+              " (set in the settings file; not found on this system)",
+          "com6" + dash + "/dev/ttyS5 (not found on this system)",
+          "com7" + dash + "/dev/ttyS6 (not found on this system)",
+          "com8" + dash + "/dev/ttyS7 (not found on this system)",
+      }));
   EXPECT_EQ(Items(dlg->BaudRateList()).join(" "),
             QString("2400 4800 9600 19200 38400 57600 115200 230400 460800 921600"));
   EXPECT_EQ(Items(dlg->ParityList()), (QStringList{"None", "Odd", "Even"}));

@@ -196,6 +196,8 @@ TEST(ComSetModel, PortEntriesAreTheDevicesThatOpen) {
     EXPECT_EQ(e.device.port.description, x.description) << n;
     EXPECT_EQ(e.sourceText, x.sourceText) << n;
     EXPECT_EQ(e.missing, x.missing) << n;
+    // Only a link to no listed port shows where it leads.
+    EXPECT_EQ(e.target, n == 4 ? fs::canonical(f.tmp / "pts-7").string() : "") << n;
     // What opens for this number is what the list shows.
     auto device = OpenPort(f.ctx.link, n - 1, 3, 0, 1, 0);
     ASSERT_TRUE(device) << n;
@@ -213,6 +215,7 @@ TEST(ComSetModel, PortEntriesAreTheDevicesThatOpen) {
     EXPECT_EQ(e.device.source, PortSource::PortOption);
     EXPECT_EQ(e.sourceText, text_id::kPortFromOption);
     EXPECT_FALSE(e.missing);
+    EXPECT_EQ(e.target, fs::canonical(f.tmp / "pts-7").string());
   }
 }
 
