@@ -8,7 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"
@@ -21,12 +24,37 @@ namespace {
 
 using shell::ui::UiText;
 
+// Characters of a COM port entry the closed list shows at most.
+constexpr int kPortTextWidth = 64;
+
 QString PathText(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QComboBox* List(QWidget* parent, int id, const QStringList& items, int initial, bool enabled) {
-  auto* list = new QComboBox(parent);
+// A list whose closed box shortens an entry that does not fit in the
+// middle, so that the number at its start and the notes at its end stay
+// readable; the popup shows entries whole.
+class ElidingList : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideMiddle, field.width() - 4);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+};
+
+QComboBox* List(QWidget* parent, int id, const QStringList& items, int initial, bool enabled,
+                bool eliding = false) {
+  auto* list = eliding ? new ElidingList(parent) : new QComboBox(parent);
   list->setObjectName(QString("ctl%1").arg(id));
   list->addItems(items);
   // A stored value that no entry stands for selects nothing.
@@ -95,7 +123,7 @@ CComSetDlg::CComSetDlg(const catalogue::TextTable& texts, const shell::ui::QtUse
   auto* grid = new QGridLayout(line);
   QStringList ports;
   for (const ComPortEntry& e : model_.ports) ports << PortText(e, texts, port);
-  com_ = List(line, 1007, ports, at.comPosition, true);
+  com_ = List(line, 1007, ports, at.comPosition, true, true);
   for (int i = 0; i < com_->count(); ++i) {
     const ComPortEntry& e = model_.ports[i];
     QString tip = com_->itemText(i);
@@ -103,8 +131,19 @@ CComSetDlg::CComSetDlg(const catalogue::TextTable& texts, const shell::ui::QtUse
       tip += "\n" + PathText(e.device.port.byId);
     com_->setItemData(i, tip, Qt::ToolTipRole);
   }
-  // The popup shows the whole text of every entry, however long.
+  // A long device name (a by-id path) would make the dialog wider than the
+  // screen: the closed list keeps a reasonable width, the popup shows the
+  // whole text of every entry.
+  int longest = 0;
+  for (const QString& p : ports) longest = std::max(longest, static_cast<int>(p.size()));
+  com_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  com_->setMinimumContentsLength(std::min(longest, kPortTextWidth));
   com_->view()->setMinimumWidth(com_->view()->sizeHintForColumn(0) + 24);
+  const auto showWhole = [this] {
+    com_->setToolTip(com_->currentData(Qt::ToolTipRole).toString());
+  };
+  showWhole();
+  connect(com_, &QComboBox::currentIndexChanged, this, showWhole);
   baud_ = List(line, 1008, strings(model_.baudRates), at.baudIndex, true);
   parity_ = List(line, 1009, textsOf(model_.parityTexts), at.parityIndex, true);
   dataBits_ = List(line, 1010, strings(model_.dataBits), at.dataBitsIndex, true);
