@@ -11,10 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-
-#include "common/parse_int.h"
 
 namespace vrx::platform {
 
@@ -253,46 +249,6 @@ void TermiosSerialDevice::Close() {
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the flock
   fd_ = -1;
-}
-
-std::vector<std::string> ListSerialPorts(const SerialPortScan& where) {
-  namespace fs = std::filesystem;
-  struct Found {
-    int group;
-    long number;
-    std::string name;
-  };
-  static const char* const kGroups[] = {"ttyS", "ttyUSB", "ttyACM"};
-  std::vector<Found> found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(where.sysClassTty, ec)) {
-    const std::string name = entry.path().filename().string();
-    for (int g = 0; g < 3; ++g) {
-      const std::string prefix = kGroups[g];
-      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-      const std::string digits = name.substr(prefix.size());
-      if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-          digits.size() > 6)
-        continue;
-      if (g == 0) {
-        // The kernel keeps placeholders for ttyS0..31; only a UART that
-        // answered has a type other than 0 (PORT_UNKNOWN).
-        std::ifstream typeFile(entry.path() / "type");
-        int type = 0;
-        if (!(typeFile >> type) || type == 0) continue;
-      } else if (!fs::exists(entry.path() / "device", ec)) {
-        continue;
-      }
-      if (!fs::exists(fs::path(where.devDir) / name, ec)) continue;
-      found.push_back({g, vrx::ParseInt<long>(digits).value_or(0), name});
-    }
-  }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.group != b.group ? a.group < b.group : a.number < b.number;
-  });
-  std::vector<std::string> paths;
-  for (const auto& f : found) paths.push_back(where.devDir + "/" + f.name);
-  return paths;
 }
 
 }  // namespace vrx::platform

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_port_list.h"
+
 namespace vrx::platform {
 
 enum class Parity { None, Odd, Even, Mark, Space };
@@ -115,17 +117,5 @@ bool ApplySerialSettings(termios& tio, const SerialSettings& settings);
 // The readable reason of an open failure (permission errors name the
 // dialout group).
 std::string OpenErrorText(const std::string& path, int err);
-
-// Where ListSerialPorts looks; tests point both at a folder of their own.
-struct SerialPortScan {
-  std::string sysClassTty = "/sys/class/tty";
-  std::string devDir = "/dev";
-};
-
-// The serial ports of this machine, in the order COM numbers are given to
-// them: first the built-in UARTs (ttyS<n> whose sysfs "type" is not 0, i.e.
-// a UART answered at that address), then USB adapters ttyUSB<n>, then
-// ttyACM<n>, each group by number. Only names with a device node are listed.
-std::vector<std::string> ListSerialPorts(const SerialPortScan& where = {});
 
 }  // namespace vrx::platform

@@ -31,6 +31,26 @@ inline constexpr int kCancel = 98;
 inline constexpr int kYes = 132;
 inline constexpr int kNo = 133;
 
+// The communication settings dialog.
+inline constexpr int kComSetCaption = 30;
+inline constexpr int kComSetLineGroup = 31;
+inline constexpr int kComSetCommandGroup = 32;
+inline constexpr int kComSetOnlineGroup = 33;
+inline constexpr int kComPortLabel = 34;
+inline constexpr int kBaudRateLabel = 35;
+inline constexpr int kParityLabel = 36;
+inline constexpr int kDataBitsLabel = 37;
+inline constexpr int kStopBitsLabel = 38;
+inline constexpr int kSettingsNotSaved = 39;  // followed by a line with the file and why
+inline constexpr int kParityNone = 40;        // then odd, even
+inline constexpr int kOffline = 44;           // then online
+inline constexpr int kCommandNormal = 47;     // then special (gateway framing)
+inline constexpr int kComSetLanguageGroup = 50;
+// Notes beside a COM number's device: why it is this device.
+inline constexpr int kPortFromOption = 51;   // --port, for this run
+inline constexpr int kPortFromSetting = 52;  // Com_device_<n> in the settings file
+inline constexpr int kPortNotFound = 53;     // the system has no such port
+
 // Messages of the link, the store and the transfers.
 inline constexpr int kPortOpenFailed = 100;
 inline constexpr int kFileFailed = 102;

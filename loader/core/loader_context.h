@@ -55,6 +55,10 @@ struct LoaderContext {
 
   bool languageChanged = false;   // the language was changed in this run
   bool startupCancelled = false;  // the start-up flow was cancelled
+  // StartupMode: how the start-up filled the station image (0 initial
+  // values, 1 a parameter file, 2 module data reception, the online start);
+  // -1 until the start-up flow chose one.
+  int startupMode = -1;
 
   link::Link link{
       link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable, port, clock}};

@@ -46,7 +46,7 @@ ComHandleGuard::~ComHandleGuard() {
 
 int OpenLinkPort(Link& link) {
   if (link.portHandle) return 0;
-  const auto& s = link.Surroundings().settings;
+  const core::ComSettings s = link.Settings();
   link.portHandle =
       OpenPort(link, s.comNo - 1, s.baudIndex, s.parityIndex, s.dataBitsIndex, s.stopBitsIndex);
   if (link.portHandle) return 0;
@@ -124,7 +124,7 @@ int LinkRead(Link& link, int station, int byteCount, std::span<std::uint16_t> va
              int firstRegister) {
   const auto& env = link.Surroundings();
   return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
-    if (env.settings.commandMode != 0)
+    if (link.CommandMode() != 0)
       return GatewayTransact(0, handle, station, byteCount, values, firstRegister);
     return ReadRegisters(handle, *env.clock, env.classification, station, byteCount, values,
                          firstRegister);
@@ -135,7 +135,7 @@ int LinkWrite(Link& link, int station, int byteCount, std::span<const std::uint1
               int firstRegister) {
   const auto& env = link.Surroundings();
   return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
-    if (env.settings.commandMode != 0) {
+    if (link.CommandMode() != 0) {
       // The gateway reads the values it sends from a buffer of its own.
       std::array<std::uint16_t, kMaxWriteRegisters> copy{};
       const std::size_t count =

@@ -56,6 +56,16 @@ class Link {
   Link& operator=(const Link&) = delete;
 
   const LinkSurroundings& Surroundings() const { return env_; }
+  // The communication settings, or their command mode, read under
+  // settingsMutex.
+  core::ComSettings Settings() const {
+    std::lock_guard lock(settingsMutex);
+    return env_.settings;
+  }
+  int CommandMode() const {
+    std::lock_guard lock(settingsMutex);
+    return env_.settings.commandMode;
+  }
   platform::Clock& Clock() const { return *env_.clock; }
 
   // OnlineFlag: 1 while the program works with the modules; a link call
@@ -63,6 +73,9 @@ class Link {
   std::atomic<int> onlineFlag{0};
   // --port PATH: the device to use for this run, whatever the COM number says.
   std::string portOverride;
+  // Where the machine's serial ports are looked for (sysfs and /dev); tests
+  // point it at a tree of their own.
+  platform::SerialPortScan portScan;
 
   // PortHandle: the open port, or null (no port). Opened, used and closed
   // only by a thread that holds "COM_HANDLE".
@@ -75,6 +88,11 @@ class Link {
   // Makes the device OpenPort opens; empty means the termios device. Tests
   // hand out handles on a fake line here.
   std::function<std::unique_ptr<platform::SerialDevice>()> makeDevice;
+
+  // Guards the communication settings the link reads against their owner:
+  // the settings dialog changes them on the GUI thread while poll, re-read
+  // and trend threads may be using the link. Held only to copy or set them.
+  mutable std::mutex settingsMutex;
 
   // "COM_HANDLE", opened in the runtime folder by the main window (with its
   // client area) or by the first link call.

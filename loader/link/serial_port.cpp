@@ -37,22 +37,46 @@ platform::StopBits StopBitsOf(int stopBitsIndex) {
   }
 }
 
+ComPortDevice ComPortDeviceOf(const Link& link, int comNo,
+                              const std::vector<platform::SerialPortInfo>& ports) {
+  ComPortDevice d;
+  if (!link.portOverride.empty()) {
+    d.path = link.portOverride;
+    d.source = PortSource::PortOption;
+  } else if (comNo < 1 || comNo > 9) {
+    return d;  // the port name is "COM" and one digit
+  } else if (std::string configured = link.Settings().comDevice[comNo]; !configured.empty()) {
+    d.path = configured;
+    d.source = PortSource::Setting;
+  } else if (static_cast<std::size_t>(comNo) <= ports.size()) {
+    d.path = ports[comNo - 1].path;
+    d.source = PortSource::Listed;
+    d.listed = true;
+    d.port = ports[comNo - 1];
+    return d;
+  } else {
+    d.path = "/dev/ttyS" + std::to_string(comNo - 1);
+    d.source = PortSource::Fallback;
+  }
+  for (const auto& port : ports) {
+    if (platform::SamePort(d.path, port)) {
+      d.listed = true;
+      d.port = port;
+      break;
+    }
+  }
+  return d;
+}
+
 std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPortScan& scan) {
-  if (!link.portOverride.empty()) return link.portOverride;
-  // The port name is "COM" and one digit.
-  if (comNo < 1 || comNo > 9) return {};
-  const std::string& configured = link.Surroundings().settings.comDevice[comNo];
-  if (!configured.empty()) return configured;
-  const auto ports = platform::ListSerialPorts(scan);
-  if (static_cast<std::size_t>(comNo) <= ports.size()) return ports[comNo - 1];
-  return "/dev/ttyS" + std::to_string(comNo - 1);
+  return ComPortDeviceOf(link, comNo, platform::DescribeSerialPorts(scan)).path;
 }
 
 std::unique_ptr<platform::SerialDevice> OpenPort(Link& link, int portIndex, int baudIndex,
                                                  int parityIndex, int dataBitsIndex,
                                                  int stopBitsIndex) {
   link.portError.clear();
-  const std::string path = PortDevicePath(link, portIndex + 1);
+  const std::string path = PortDevicePath(link, portIndex + 1, link.portScan);
   if (path.empty()) {
     link.portError = "COM" + std::to_string(portIndex + 1) + ": no such port";
     return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/serial_device.h"
@@ -42,10 +43,35 @@ std::optional<platform::Parity> ParityOf(int parityIndex);
 int DataBitsOf(int dataBitsIndex);
 platform::StopBits StopBitsOf(int stopBitsIndex);
 
+// Where the device of a COM number comes from.
+enum class PortSource {
+  None,        // a COM number outside 1..9 without --port
+  PortOption,  // --port PATH, for this run
+  Setting,     // the setting "Com_device_<n>" of section "VRX_Support"
+  Listed,      // the n-th port that the system lists
+  Fallback,    // /dev/ttyS<n-1>, when the system lists fewer ports
+};
+
+struct ComPortDevice {
+  std::string path;  // what OpenPort opens; empty for PortSource::None
+  PortSource source = PortSource::None;
+  // The listed port the path leads to (its description and by-id name);
+  // listed is false when it leads to none, e.g. a pty, or a port the
+  // system does not have.
+  bool listed = false;
+  platform::SerialPortInfo port;
+};
+
 // The device of COM number comNo: --port (link.portOverride) for this run;
-// else the setting "Com_device_<n>" of section "VRX_Support"; else the n-th
-// port that ListSerialPorts finds; else /dev/ttyS<n-1>. A COM number outside
-// 1..9 has no device (empty) unless --port names one.
+// else the setting "Com_device_<n>"; else the n-th of ports (as
+// DescribeSerialPorts lists them); else /dev/ttyS<n-1>. A COM number outside
+// 1..9 has no device unless --port names one. The one mapping of COM
+// numbers to devices: the port opening and the settings dialog both use it,
+// so the dialog shows the device that opens.
+ComPortDevice ComPortDeviceOf(const Link& link, int comNo,
+                              const std::vector<platform::SerialPortInfo>& ports);
+
+// The path of ComPortDeviceOf over the ports of this machine.
 std::string PortDevicePath(const Link& link, int comNo, const platform::SerialPortScan& scan = {});
 
 // OpenPort: opens the device of port index (comNo - 1) exclusively with the

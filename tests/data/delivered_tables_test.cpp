@@ -73,6 +73,10 @@ TEST_P(DeliveredLanguage, TextTableIsCleanAndFullyFound) {
   for (int n : {1,  2,  3,  4,  5,  8,  9,  10, 11, 12,  13,  14,  15,  16, 17,
                 18, 19, 27, 28, 29, 54, 56, 57, 98, 119, 130, 131, 132, 133})
     EXPECT_FALSE(table.GetText(n).empty()) << "row " << n;
+  // Nor is the communication settings dialog.
+  for (int n :
+       {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 47, 48, 50, 51, 52, 53, 97})
+    EXPECT_FALSE(table.GetText(n).empty()) << "row " << n;
 
   std::string name;
   ASSERT_EQ(catalogue::ReadLanguageName(dir, name), 0);

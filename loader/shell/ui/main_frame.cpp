@@ -20,6 +20,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/link/ui/com_set_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/shell/menu_model.h"
@@ -324,7 +325,9 @@ void CMainFrame::OnPrintSetup() {
 
 // Commands of the subsystems that are still to come. Those that talk to the
 // modules are refused while a transfer runs, as they will be then.
-void CMainFrame::OnSetup() {}
+void CMainFrame::OnSetup() {
+  link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this);
+}
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -148,6 +149,40 @@ TEST_F(MainFrame, ExitWithCancelStaysOpen) {
   ClickInNextModal("cancel");
   EXPECT_FALSE(f->close());
   EXPECT_TRUE(f->isVisible());
+}
+
+// Setup opens the communication settings; its OK takes effect at once and
+// is stored.
+TEST_F(MainFrame, SetupOpensTheCommunicationSettings) {
+  auto f = MakeFrame();
+  QString title;
+  int ports = 0;
+  QTimer::singleShot(0, [&] {
+    for (int i = 0; i < 200; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() == "CComSetDlg") {
+        title = modal->windowTitle();
+        auto* com = modal->findChild<QComboBox*>("ctl1007");
+        ports = com->count();
+        com->setCurrentIndex(2);
+        modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
+        modal->findChild<QPushButton*>("ok")->click();
+        return;
+      }
+      QTest::qWait(10);
+    }
+    ADD_FAILURE() << "no communication settings dialog";
+  });
+  f->Action(cmd::Setup)->trigger();
+  EXPECT_EQ(title, Caption(30));
+  EXPECT_EQ(ports, 8);
+  EXPECT_EQ(ctx.comSettings.comNo, 3);
+  EXPECT_EQ(ctx.languageFolder, "language1");
+  EXPECT_TRUE(ctx.languageChanged);
+  EXPECT_EQ(ctx.settingsStore->GetInt("VRX_Support", "Com_no", 0), 3);
+  EXPECT_EQ(ctx.settingsStore->GetInt("VRX_Support", "Language", -1), 0);
+  // The menu keeps the texts of the start (they change at the next start).
+  EXPECT_EQ(f->Popup(0)->title(), QString("&File"));
 }
 
 TEST_F(MainFrame, ExitDuringATransferShowsTheBusyMessage) {
