@@ -16,6 +16,7 @@
 #include "loader/core/sync_objects.h"
 #include "loader/editing/view_flags.h"
 #include "loader/link/link.h"
+#include "loader/setup/startup_state.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/user_port.h"
@@ -55,6 +56,7 @@ struct LoaderContext {
 
   bool languageChanged = false;   // the language was changed in this run
   bool startupCancelled = false;  // the start-up flow was cancelled
+  setup::StartupState startup;    // the start-up mode and whether all stations were assumed
 
   link::Link link{
       link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable, port, clock}};

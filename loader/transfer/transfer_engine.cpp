@@ -423,7 +423,11 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
         if (store.stationExists[s] == 1) answered[s] = true;
         meter_.Advance(1);
       } else {
-        Tell(Port(), Text(text_id::kNoResponse) + StationTag(s), Buttons::Ok, Icon::Warning);
+        // A station an online start only assumed is no fault of its own when
+        // it is silent: the list of the stations that answered says it once
+        // instead of one box for each empty position of the line.
+        if (!(mode == TransferMode::OnlineStart && assumedAll))
+          Tell(Port(), Text(text_id::kNoResponse) + StationTag(s), Buttons::Ok, Icon::Warning);
         stationFailed = true;
         Deselect(link_.words, s);
       }
