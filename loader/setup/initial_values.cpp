@@ -83,7 +83,10 @@ bool ParseStationCodes(std::string_view text, StationCodes& out, std::string& er
   return true;
 }
 
-std::string ModelCodeProblem(int station, std::string_view code) {
+std::string ModelCodeProblem(int station, std::string_view typed) {
+  // Named as typed, without the blanks that complete it.
+  std::string_view code = typed;
+  while (code.size() > 3 && code.back() == ' ') code.remove_suffix(1);
   for (char c : code)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
       return "the model code may hold printable ASCII characters only";
