@@ -247,6 +247,13 @@ int TransferEngine::TransferThread(TransferMode mode) {
     if (!link_.portHandle) {
       result = link::OpenLinkPort(link_);
       if (result != 0) {
+        // An online start that only assumed the stations heard from none:
+        // none stays defined, as when none answers.
+        if (mode == TransferMode::OnlineStart && !keep) {
+          store.stationExists.fill(0);
+          store.RebuildLoopLists();
+          if (auto* port = Port()) port->RefreshTree();
+        }
         onlineStartMarker = 0;
         return result;
       }

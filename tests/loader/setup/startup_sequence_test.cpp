@@ -14,8 +14,10 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/startup.h"
 #include "loader/core/working_folder.h"
+#include "loader/link/link_result.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/serial_device.h"
 #include "tests/loader/link/link_fixture.h"
 
 namespace vrx::setup {
@@ -290,6 +292,20 @@ TEST_F(Startup, ModuleDataAssumingAllStationsKeepsThoseThatAnswered) {
   std::vector<std::string> texts;
   for (const auto& m : user.Messages()) texts.push_back(m.text);
   EXPECT_EQ(texts, Strings{ctx.GetText(text_id::kSomeStationsSilent) + "\nST= 1\nST=17"});
+}
+
+// A port that cannot be opened answers for no station: none of the assumed
+// ones stays defined.
+TEST_F(Startup, ModuleDataAssumingAllStationsWithoutAPortKeepsNone) {
+  line->FailOpen(EACCES, platform::OpenErrorText("/dev/ttyUSB0", EACCES));
+  engine =
+      std::make_unique<transfer::TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
+  presses = {FromModules()};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(engine->WaitTransfer(), link::kPortOpenFailed);
+  EXPECT_EQ(Defined(), std::vector<int>{});
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text.rfind(ctx.GetText(text_id::kPortOpenFailed), 0), 0u);
 }
 
 TEST_F(Startup, ModuleDataWithTheConnectionSpecification) {
