@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,13 @@ TEST_F(Startup, ModuleDataAssumingAllStationsKeepsThoseThatAnswered) {
   engine->WaitTransfer();
   EXPECT_EQ(Defined(), (std::vector<int>{1, 17}));
   EXPECT_EQ(ctx.store.Record(17).ModelCode(), "VRXEMPT00G   ");
+  // Each silent position cost its identity read, two attempts, and nothing
+  // more; nobody answered the station scan either, so all were asked.
+  std::map<int, int> framesTo;
+  for (const auto& frame : line->Written())
+    if (!frame.empty()) ++framesTo[frame[0]];
+  for (int s = 2; s <= 32; ++s)
+    if (s != 17) EXPECT_EQ(framesTo[s], 2) << s;
   // One list of the stations that answered, no box for each silent position.
   std::vector<std::string> texts;
   for (const auto& m : user.Messages()) texts.push_back(m.text);
