@@ -172,6 +172,10 @@ void StationStore::ClearUnsupported() {
   for (auto& u : *unsupported_) u.fill(0);
 }
 
+void StationStore::ClearUnsupported(int station) {
+  if (ValidStation(station)) (*unsupported_)[station].fill(0);
+}
+
 void StationStore::RecheckUnsupported(int station, int reg, int count) {
   if (!ValidStation(station)) return;
   for (int r = reg; r < reg + count; ++r) {

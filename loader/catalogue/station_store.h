@@ -120,6 +120,8 @@ class StationStore {
   void MarkUnsupported(int station, int reg, int count);
   bool IsUnsupported(int station, int reg) const;
   void ClearUnsupported();
+  // The marks of one station only (a station that is removed).
+  void ClearUnsupported(int station);
   void RecheckUnsupported(int station, int reg, int count);
 
   void RebuildLoopLists();

@@ -64,6 +64,17 @@ inline constexpr int kGroupEvent = 147;
 inline constexpr int kStationNumberHeading = 148;
 inline constexpr int kSelectHeading = 150;
 
+// The station definition, the model code builder and the code displays.
+inline constexpr int kNoStationAdded = 58;
+inline constexpr int kPilcNamesCaption = 61;
+inline constexpr int kPilcConfirm = 96;
+inline constexpr int kPilcClear = 99;
+inline constexpr int kRemoveStationQuestion = 144;  // followed by a line "St.nn"
+inline constexpr int kPilcNameHeading = 149;
+inline constexpr int kPilcSettingCaption = 152;
+inline constexpr int kCreateButton = 153;
+inline constexpr int kCopySourceHeading = 154;
+
 // The start-up: the module classification dialog and its entries.
 inline constexpr int kClassificationCaption = 166;
 inline constexpr int kClassControllerSystem = 167;

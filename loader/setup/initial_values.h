@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "loader/catalogue/classification.h"
+#include "loader/setup/pilc_builder.h"
 
 namespace vrx::catalogue {
 class Catalogue;
@@ -15,9 +16,6 @@ class StationStore;
 }  // namespace vrx::catalogue
 
 namespace vrx::setup {
-
-// Characters of a model code that the store and the modules compare.
-inline constexpr int kModelCodeLength = 13;
 
 // Station 1's model code in the initial value start-up of a communication
 // classification: 13 characters, the last three blanks. The language

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
+#include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
@@ -53,7 +56,12 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::Create() {
   // The document title, then the window title of the document template.
   setWindowTitle(QStringLiteral("VRX loader - VRX Parameters Support"));
-  resize(1024, 700);
+  // The usual size, but never larger than the screen (window frame included):
+  // a laptop's 1024x768 must show the status bar and the meter.
+  QSize size(1024, 700);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+  resize(size);
   CreateBars();
   port_.SetParentWindow(this);
   // The settings and the text table were read by the start-up; the texts
@@ -338,7 +346,9 @@ void CMainFrame::OnSetup() {}
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
 }
-void CMainFrame::OnPilcDisp() {}
+void CMainFrame::OnPilcDisp() {
+  setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
+}
 void CMainFrame::OnUtility() {}
 void CMainFrame::OnParametersList() {}
 void CMainFrame::OnTrendDef(int /*trend*/) {
