@@ -1,7 +1,6 @@
 #include "loader/setup/ui/startup_flow.h"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <filesystem>
 
@@ -9,21 +8,11 @@
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/cinit_mode_dlg.h"
 #include "loader/setup/ui/cinit_select_dlg.h"
+#include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 
 namespace vrx::setup::ui {
-
-int StationDefinitionUnavailable(QWidget* parent, core::LoaderContext&) {
-  // Not a text of the table: a build without the dialog is not a state a
-  // user of a released program meets.
-  QMessageBox::information(
-      parent, QStringLiteral("VRX loader"),
-      QStringLiteral("The station definition dialog is not part of this build.\n"
-                     "Start with vrx-loader --start initial --stations 1=MODEL_CODE,... "
-                     "or choose another start-up mode."));
-  return QDialog::Rejected;
-}
 
 int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidget* parent,
                    const StartupFlowParts& parts, const StartupPreset& preset) {
@@ -40,10 +29,12 @@ int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidge
     modeDialog = nullptr;
     return accepted;
   };
-  dialogs.defineStations = [&] {
-    return parts.runStationDefinition &&
-           parts.runStationDefinition(owner(), ctx) == QDialog::Accepted;
-  };
+  const StationDefinitionFn define =
+      parts.runStationDefinition ? parts.runStationDefinition
+                                 : StationDefinitionFn([](QWidget* p, core::LoaderContext& c) {
+                                     return RunStationDefinition(p, c);
+                                   });
+  dialogs.defineStations = [&] { return define(owner(), ctx) == QDialog::Accepted; };
   dialogs.selectStations = [&](StationFlags& flags) {
     CCStSetDlg2::Flags f{};
     std::copy(flags.begin(), flags.end(), f.begin());

@@ -21,13 +21,11 @@ namespace vrx::setup::ui {
 // stationExists and the model codes, else QDialog::Rejected.
 using StationDefinitionFn = std::function<int(QWidget* parent, core::LoaderContext& ctx)>;
 
-// Stands in for the station definition dialog where a build has none: says
-// so, and the start-up mode dialog stays open for another choice.
-int StationDefinitionUnavailable(QWidget* parent, core::LoaderContext& ctx);
-
 // What the windows of the start-up need besides the context.
 struct StartupFlowParts {
-  StationDefinitionFn runStationDefinition = StationDefinitionUnavailable;
+  // The station definition; empty: CStSet with every name empty
+  // (RunStationDefinition).
+  StationDefinitionFn runStationDefinition;
   // Starts the online start on the main window's transfer engine.
   std::function<void()> startOnlineTransfer;
 };

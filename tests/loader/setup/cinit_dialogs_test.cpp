@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/cinit_mode_dlg.h"
 #include "loader/setup/ui/cinit_select_dlg.h"
+#include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/setup/ui/startup_flow.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
@@ -194,19 +194,33 @@ TEST_F(StartupDialogs, StationSelectionCancelKeepsTheModeDialog) {
   EXPECT_EQ(transfers, 0);
 }
 
-// Until the station definition is connected, the controller system's
-// initial start says so and the mode dialog stays; the command line's
-// model codes go without it.
-TEST_F(StartupDialogs, InitialStartWithoutTheStationDefinition) {
-  bool told = false;
-  OnModals({[](QWidget* m) { Click(m, "ok"); }, [](QWidget* m) { Click(m, "ok"); },
+// The controller system's initial start runs the station definition over
+// the mode dialog: its Cancel, and its OK without any name, keep the mode
+// dialog open. The command line's model codes go without it.
+TEST_F(StartupDialogs, InitialStartRunsTheStationDefinition) {
+  QWidget* modeDialog = nullptr;
+  int definitions = 0;
+  auto definition = [&](const char* button) {
+    return [&, button](QWidget* m) {
+      ++definitions;
+      EXPECT_NE(dynamic_cast<CStSet*>(m), nullptr);
+      EXPECT_EQ(m->parentWidget(), modeDialog);
+      Click(m, button);
+    };
+  };
+  auto pressOk = [&](QWidget* m) {
+    if (modeDialog) EXPECT_EQ(m, modeDialog);  // the same dialog, still open
+    modeDialog = m;
+    Click(m, "ok");
+  };
+  OnModals({[](QWidget* m) { Click(m, "ok"); }, pressOk, definition("cancel"), pressOk,
+            definition("ok"),
             [&](QWidget* m) {
-              told = dynamic_cast<QMessageBox*>(m) != nullptr;
-              static_cast<QDialog*>(m)->accept();
-            },
-            [](QWidget* m) { Click(m, "cancel"); }});
+              EXPECT_EQ(m, modeDialog);
+              Click(m, "cancel");
+            }});
   EXPECT_EQ(RunStartupFlow(ctx, port, nullptr, StartupFlowParts{}), -1);
-  EXPECT_TRUE(told);
+  EXPECT_EQ(definitions, 2);
 
   StartupPreset preset;
   preset.mode = ModeChoice{};
