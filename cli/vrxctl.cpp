@@ -31,6 +31,7 @@
 #include "loader/link/serial_port.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
+#include "loader/setup/initial_values.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
@@ -442,6 +443,69 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
   return complete ? rc : kNotCompared;
 }
 
+// The tables an initial value fill takes its defaults from can be read.
+bool InitTablesReadable(LoaderContext& ctx, std::string& missing) {
+  namespace kind = vrx::catalogue::sheet_kind;
+  std::vector<int> kinds;
+  switch (ctx.classification()) {
+    case vrx::catalogue::Classification::Com: kinds = {kind::Com}; break;
+    case vrx::catalogue::Classification::ProfCom: kinds = {kind::ProfCom}; break;
+    case vrx::catalogue::Classification::EthCom: kinds = {kind::EthCom}; break;
+    case vrx::catalogue::Classification::ControllerSystem:
+      kinds = {kind::Control, kind::Event, kind::Analog, kind::AnalogInput, kind::AnalogOutput};
+      break;
+  }
+  for (int k : kinds) {
+    std::string paths[2];
+    ctx.catalogue.ListFilePath(k, paths[0]);
+    ctx.catalogue.DefinitionFilePath(k, paths[1]);
+    for (const std::string& path : paths) {
+      if (!ctx.catalogue.Table(path)) {
+        missing = path;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// init: the initial value start-up written to a parameter file.
+int Init(LoaderContext& ctx, const Options& o) {
+  if (o.words.size() != 1) return Usage("init takes no file argument; name the file with --out");
+  if (o.out.empty()) return Usage("init needs --out FILE.dat");
+  const bool com = vrx::catalogue::IsCommunication(ctx.classification());
+  vrx::setup::StationCodes codes;
+  if (com) {
+    if (!o.stations.empty())
+      return Usage(
+          "init takes no --stations in the communication classifications: station 1 is the "
+          "communication module");
+  } else {
+    if (o.stations.empty()) return Usage("init needs --stations STATION=MODEL_CODE,...");
+    std::string error;
+    if (!vrx::setup::ParseStationCodes(o.stations, codes, error))
+      return Usage("--stations: " + error);
+    if (const std::string why = vrx::setup::StationCodesProblem(codes); !why.empty()) {
+      std::cerr << "vrxctl: " << why << "; nothing was written\n";
+      return 1;
+    }
+  }
+  // A file without the defaults would look like an initial set and is not one.
+  std::string missing;
+  if (!InitTablesReadable(ctx, missing)) {
+    std::cerr << "vrxctl: the table " << missing << " cannot be read; nothing was written\n";
+    return 1;
+  }
+  vrx::setup::FillInitialValues(ctx.store, ctx.catalogue, ctx.comSettings.language,
+                                com ? nullptr : &codes);
+  const auto saved = vrx::transfer::WriteParameterFile(ctx.store, o.out);
+  if (saved.result < 0) {
+    std::cerr << "vrxctl: " << saved.message << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -474,6 +538,7 @@ int main(int argc, char** argv) {
   }
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
+  if (o.words[0] == "init") return Init(*ctx, o);
   // set and get decide themselves whether they use the line.
   if (o.words[0] == "set") return vrx::cli::RunSet(*ctx, o);
   if (o.words[0] == "get") return vrx::cli::RunGet(*ctx, o);

@@ -79,6 +79,24 @@ const char kUsage[] =
     "                                  station's firmware lacks the parameter).\n"
     "                                  A STATION[.CHANNEL] is digits [.digits]; name a\n"
     "                                  file that looks like one with ./ in front.\n"
+    "  init --stations STATION=MODEL,... --out FILE.dat\n"
+    "  init --classification C --out FILE (C 1..3: .da2, .da3, .da4)\n"
+    "                                  the loader's initial value start-up written to\n"
+    "                                  a parameter file: the listed stations with those\n"
+    "                                  model codes (completed with blanks to 13\n"
+    "                                  characters) and the factory defaults of the\n"
+    "                                  tables; an analog module at 1..16 also gets those\n"
+    "                                  of its own kind. Stations 1..16 take A, B, V, N\n"
+    "                                  or T codes, 17..32 E codes, e.g.\n"
+    "                                    --stations 1=VRXASKK00GC,3=VRXVM4000G,17=VRXEMPT00G\n"
+    "                                  In the communication classifications station 1\n"
+    "                                  is the communication module with its fixed model\n"
+    "                                  code (the F variant with --language 1, else G) and\n"
+    "                                  --stations is not taken. A model code that does\n"
+    "                                  not fit its station (no VRX, a kind letter of the\n"
+    "                                  other half, more than 13 characters) is refused\n"
+    "                                  (exit 1) and nothing is written. init does not\n"
+    "                                  use the line.\n"
     "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
@@ -257,8 +275,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return parsed;
   }
-  static const std::set<std::string> kCommands = {"read",     "write", "list", "upload",
-                                                  "download", "diff",  "set",  "get"};
+  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download",
+                                                  "diff", "set",   "get",  "init"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))

@@ -95,4 +95,19 @@ inline constexpr int kPilcSettingCaption = 152;
 inline constexpr int kCreateButton = 153;
 inline constexpr int kCopySourceHeading = 154;
 
+// The start-up: the module classification dialog and its entries.
+inline constexpr int kClassificationCaption = 166;
+inline constexpr int kClassControllerSystem = 167;
+inline constexpr int kClassCom = 168;
+inline constexpr int kClassProfCom = 173;
+inline constexpr int kClassEthCom = 190;
+
+// The start-up mode dialog.
+inline constexpr int kStartupModeCaption = 20;
+inline constexpr int kStartInitialValues = 21;
+inline constexpr int kStartFromFile = 22;
+inline constexpr int kStartFromModules = 23;
+inline constexpr int kConnectionSpecification = 24;
+inline constexpr int kStartupModeGroup = 26;
+
 }  // namespace vrx::text_id

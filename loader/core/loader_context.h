@@ -16,6 +16,7 @@
 #include "loader/core/sync_objects.h"
 #include "loader/editing/view_flags.h"
 #include "loader/link/link.h"
+#include "loader/setup/startup_state.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/user_port.h"
@@ -55,10 +56,7 @@ struct LoaderContext {
 
   bool languageChanged = false;   // the language was changed in this run
   bool startupCancelled = false;  // the start-up flow was cancelled
-  // StartupMode: how the start-up filled the station image (0 initial
-  // values, 1 a parameter file, 2 module data reception, the online start);
-  // -1 until the start-up flow chose one.
-  int startupMode = -1;
+  setup::StartupState startup;    // the start-up mode and whether all stations were assumed
 
   link::Link link{
       link::LinkSurroundings{comSettings, catalogue.classification, paths, textTable, port, clock}};

@@ -74,7 +74,7 @@ ComSetModel MakeComSetModel(const core::LoaderContext& ctx) {
   m.initial.commandMode = Position(s.commandMode, m.commandModeTexts.size());
   m.initial.language = Position(s.language, m.languages.size());
 
-  m.onlineEnabled = ctx.startupMode == 2;
+  m.onlineEnabled = ctx.startup.startupMode == static_cast<int>(setup::StartupMode::ModuleData);
   m.commandModeEnabled = !catalogue::IsCommunication(ctx.classification());
   return m;
 }

@@ -9,6 +9,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
+#include "loader/setup/initial_values.h"
 #include "loader/setup/pilc_builder.h"
 #include "platform/user_port.h"
 
@@ -102,6 +103,10 @@ std::vector<int> AddStations(const StationCommandSurroundings& env,
 
   catalogue::ApplyFactoryDefaults(store, env.catalogue, catalogue::sheet_kind::Control);
   catalogue::ApplyFactoryDefaults(store, env.catalogue, catalogue::sheet_kind::Event);
+  // An analog module gets its own kind's defaults as at start-up.
+  for (int kind : {catalogue::sheet_kind::Analog, catalogue::sheet_kind::AnalogInput,
+                   catalogue::sheet_kind::AnalogOutput})
+    ApplyAnalogDefaultsAtControlPositions(store, env.catalogue, kind);
   for (int s : added) std::memset(store.Record(s).writeMarks, 0, catalogue::kHoldingCount);
   // Only the new stations keep the defaults: the others get their values,
   // marks and identity back. A station that was defined stays defined even

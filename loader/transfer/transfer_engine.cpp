@@ -247,6 +247,13 @@ int TransferEngine::TransferThread(TransferMode mode) {
     if (!link_.portHandle) {
       result = link::OpenLinkPort(link_);
       if (result != 0) {
+        // An online start that only assumed the stations heard from none:
+        // none stays defined, as when none answers.
+        if (mode == TransferMode::OnlineStart && !keep) {
+          store.stationExists.fill(0);
+          store.RebuildLoopLists();
+          if (auto* port = Port()) port->RefreshTree();
+        }
         onlineStartMarker = 0;
         return result;
       }
@@ -423,7 +430,11 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
         if (store.stationExists[s] == 1) answered[s] = true;
         meter_.Advance(1);
       } else {
-        Tell(Port(), Text(text_id::kNoResponse) + StationTag(s), Buttons::Ok, Icon::Warning);
+        // A station an online start only assumed is no fault of its own when
+        // it is silent: the list of the stations that answered says it once
+        // instead of one box for each empty position of the line.
+        if (!(mode == TransferMode::OnlineStart && assumedAll))
+          Tell(Port(), Text(text_id::kNoResponse) + StationTag(s), Buttons::Ok, Icon::Warning);
         stationFailed = true;
         Deselect(link_.words, s);
       }

@@ -165,6 +165,111 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
+// The station record layout of a parameter file: the defined flag at 0, the
+// model code cells at 8, the register image at 72 (register R at R - 30000).
+std::string ModelCodeInFile(const std::string& bytes, int station) {
+  std::string code;
+  const std::size_t at = static_cast<std::size_t>(station - 1) * 50072;
+  for (int k = 0; k < 13; ++k) code += bytes.at(at + 8 + 2 * static_cast<std::size_t>(k));
+  return code;
+}
+int DefinedInFile(const std::string& bytes, int station) {
+  return bytes.at(static_cast<std::size_t>(station - 1) * 50072);
+}
+int RegisterInFile(const std::string& bytes, int station, int reg) {
+  const std::size_t at = static_cast<std::size_t>(station - 1) * 50072 + 72 +
+                         2 * static_cast<std::size_t>(reg - 30000);
+  return static_cast<unsigned char>(bytes.at(at)) | static_cast<unsigned char>(bytes.at(at + 1))
+                                                        << 8;
+}
+
+// init writes the loader's initial value start-up; a model code that does not
+// fit its station is refused and nothing is written. It does not use the line.
+TEST_F(Vrxctl, InitWritesTheInitialValueStartup) {
+  line = dir / "no-such-device";
+  const std::string file = dir / "init.dat";
+  std::vector<std::string> out;
+  const std::pair<std::string, const char*> refused[] = {
+      {"1=ABCASKK00GC", "station 1: the model code ABCASKK00GC does not begin with VRX"},
+      {"1=VRXASKK00GC,17=VRXASKK00GC", "station 17: the model code VRXASKK00GC has kind letter A"},
+      {"5=VRXEMPT00G", "station 5: the model code VRXEMPT00G has kind letter E"},
+      {"1=VRXASKK00GC0000", "is longer than 13 characters"},
+  };
+  for (const auto& [stations, message] : refused) {
+    SCOPED_TRACE(stations);
+    std::string errors;
+    EXPECT_EQ(Run("init --stations " + stations + " --out " + file, out, errors), 1);
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    EXPECT_NE(errors.find("nothing was written"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  const std::pair<std::string, const char*> wrong[] = {
+      {"init --out " + file, "init needs --stations"},
+      {"init --stations 1=VRXASKK00GC", "init needs --out"},
+      {"init --stations 1,2 --out " + file, "is not STATION=MODEL_CODE"},
+      {"init --stations 0=VRXASKK00GC --out " + file, "is not 1..32"},
+      {"init " + file + " --stations 1=VRXASKK00GC", "init takes no file argument"},
+      {"init --classification 1 --stations 1=VRXCSKD37G --out " + file, "takes no --stations"},
+  };
+  for (const auto& [args, message] : wrong) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Run(args, out), 2);
+    EXPECT_NE(Joined(out).find(message), std::string::npos) << Joined(out);
+  }
+
+  ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,3=VRXVV4000G,17=VRXEMPT00G --out " + file, out), 0)
+      << Joined(out);
+  const std::string bytes = test::ReadFileBytes(file);
+  ASSERT_EQ(bytes.size(), 1602304u);
+  for (int s = 1; s <= 32; ++s)
+    EXPECT_EQ(DefinedInFile(bytes, s), s == 1 || s == 3 || s == 17 ? 1 : 0) << s;
+  EXPECT_EQ(ModelCodeInFile(bytes, 3), "VRXVV4000G   ");
+  // A control default, and the analog module's own output signal (0..10 V
+  // for a V in position 5) on every channel.
+  EXPECT_EQ(RegisterInFile(bytes, 1, 41080), 1000);
+  for (int reg : {41090, 42090, 43090, 44090}) EXPECT_EQ(RegisterInFile(bytes, 3, reg), 2) << reg;
+  // It loads as a parameter file and shows as the sheet would.
+  ASSERT_EQ(Run("get " + file + " 3.4 AOTYP", out), 0) << Joined(out);
+  EXPECT_EQ(out, std::vector<std::string>{"AOTYP 0-10V"});
+
+  // The communication classifications: station 1 alone, with the fixed code
+  // of the classification for the language (F for language 1, G otherwise).
+  const struct {
+    const char* args;
+    const char* code;
+  } com[] = {
+      {"--classification 1 --language 1", "VRXCSKD37F   "},
+      {"--classification 1", "VRXCSKD37G   "},
+      {"--classification 2 --language 1", "VRXCWKD37F   "},
+      {"--classification 3", "VRXCUKD37G   "},
+  };
+  for (const auto& c : com) {
+    SCOPED_TRACE(c.args);
+    const std::string comFile = dir / "com.da";
+    ASSERT_EQ(Run(std::string(c.args) + " init --out " + comFile, out), 0) << Joined(out);
+    const std::string b = test::ReadFileBytes(comFile);
+    EXPECT_EQ(ModelCodeInFile(b, 1), c.code);
+    for (int s = 1; s <= 32; ++s) EXPECT_EQ(DefinedInFile(b, s), s == 1 ? 1 : 0) << s;
+  }
+}
+
+// A set that init wrote goes to the modules of the demo line as it is.
+TEST_F(Vrxctl, InitFileDownloadsToTheSimulatedLine) {
+  StartSim({});
+  const std::string file = dir / "fresh.dat";
+  std::vector<std::string> out;
+  ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,3=VRXVM4000G,17=VRXEMPT00G --out " + file, out), 0)
+      << Joined(out);
+  ASSERT_EQ(Run("read 1 41001", out), 0);
+  EXPECT_EQ(out, std::vector<std::string>{"41001 1250"});  // the demo line's own set value
+  ASSERT_EQ(Run("download " + file + " --stations 1,3,17", out), 0) << Joined(out);
+  const int fresh = RegisterInFile(test::ReadFileBytes(file), 1, 41001);
+  ASSERT_EQ(Run("read 1 41001", out), 0);
+  EXPECT_EQ(out, std::vector<std::string>{"41001 " + std::to_string(fresh)});
+  // Nothing differs between the modules and the file afterwards.
+  ASSERT_EQ(Run("diff " + file + " --stations 1,3,17", out), 0) << Joined(out);
+}
+
 // An upload that fails leaves the parameter set it would have replaced as
 // it was: a station that stays silent, a line that goes away halfway.
 TEST_F(Vrxctl, FailedUploadKeepsTheFileItWouldReplace) {

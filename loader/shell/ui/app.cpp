@@ -10,10 +10,12 @@
 #include "loader/core/com_settings.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
+#include "loader/setup/ui/startup_flow.h"
 #include "loader/shell/instance_check.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
+#include "loader/transfer/transfer_engine.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -95,6 +97,19 @@ int CKalvoLDApp::Run(int argc, char** argv) {
                  platform::Buttons::Ok, platform::Icon::Warning);
     port.SetCodePage(codePage);
   }
+  // The start-up sequence runs at the first update of the station tree,
+  // once the window shows; the command line answers what it can.
+  const setup::StartupPreset preset = StartupPresetOf(cl, request.currentDir);
+  CMainFrame* mainFrame = frame.get();
+  frame->firstUpdate = [&ctx, &port, mainFrame, preset] {
+    setup::ui::StartupFlowParts parts;
+    parts.startOnlineTransfer = [mainFrame] {
+      transfer::TransferEngine& engine = mainFrame->Engine();
+      engine.onlineStartMarker = 1;
+      engine.StartTransfer(transfer::TransferMode::OnlineStart);
+    };
+    return setup::ui::RunStartupFlow(ctx, port, mainFrame, parts, preset);
+  };
   frame->show();
   frame->MarkInstance();
   int rc = app.exec();

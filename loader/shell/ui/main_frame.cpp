@@ -219,6 +219,25 @@ void CMainFrame::CloseAfterCancelledStartup() {
       this, [this] { close(); }, Qt::QueuedConnection);
 }
 
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (firstUpdateDone_) return;
+  firstUpdateDone_ = true;
+  // After the window is on the screen, so that the start-up dialogs come
+  // up over it.
+  QMetaObject::invokeMethod(
+      this, [this] { OnFirstUpdate(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnFirstUpdate() {
+  if (!firstUpdate) return;
+  if (firstUpdate() != 0) {
+    CloseAfterCancelledStartup();
+    return;
+  }
+  // The station tree is built here from the stations the start-up defined.
+}
+
 ExitAnswer CMainFrame::RunExitDialog() {
   CSyuuryouDlg dlg(ctx_, port_, this);
   dlg.exec();

@@ -2,6 +2,7 @@
 // The main window of VRX loader: the splitter with the station tree and the
 // parameter sheet, the status bar, the meter bar and the menu.
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -63,6 +64,14 @@ class CMainFrame : public QMainWindow {
   // Closes the window at once after the start-up flow was cancelled.
   void CloseAfterCancelledStartup();
 
+  // The station tree's first update, run once when the window first shows
+  // (the window and both panes exist): the start-up sequence. A result
+  // other than 0 closes the window without the exit question.
+  std::function<int()> firstUpdate;
+
+  // The transfer engine, made on first use.
+  transfer::TransferEngine& Engine();
+
   QAction* Action(int command) const;
   QMenu* Popup(int position) const;
   CMeterBar* MeterBar() const { return meterBar_; }
@@ -73,6 +82,7 @@ class CMainFrame : public QMainWindow {
   SyncObjects& Sync();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -86,8 +96,7 @@ class CMainFrame : public QMainWindow {
   bool CreateClient();
   void UpdateLockIndicators();
   ExitAnswer RunExitDialog();
-  // The transfer engine, made on first use.
-  transfer::TransferEngine& Engine();
+  void OnFirstUpdate();
   // Fills TransferSelection for an upload or download (the station
   // selection, or the confirmation with text n in the Com classifications).
   bool SelectTransferStations(int questionText);
@@ -119,6 +128,7 @@ class CMainFrame : public QMainWindow {
   platform::WindowRegistration instanceMark_;
   bool trendDialogOpen_[3] = {false, false, false};
   bool destroyed_ = false;
+  bool firstUpdateDone_ = false;
 
   std::map<int, QAction*> actions_;
   std::vector<QMenu*> popups_;

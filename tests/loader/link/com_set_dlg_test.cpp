@@ -127,7 +127,7 @@ TEST_F(ComSetDialog, ShowsTheTextsListsAndEachNumbersDevice) {
 
 TEST_F(ComSetDialog, JapaneseTexts) {
   UseLanguage(0);
-  ctx.startupMode = 2;
+  ctx.startup.startupMode = 2;
   ctx.catalogue.classification = catalogue::Classification::Com;
   auto dlg = Dialog();
   EXPECT_EQ(dlg->windowTitle(), QString("通信設定"));
@@ -141,7 +141,7 @@ TEST_F(ComSetDialog, JapaneseTexts) {
 
 // Keys choose, Enter is OK: the choices reach the settings file.
 TEST_F(ComSetDialog, KeyboardChoicesAndEnterStoreTheSettings) {
-  ctx.startupMode = 2;
+  ctx.startup.startupMode = 2;
   auto dlg = Dialog();
   QTest::keyClick(dlg->ComPortList(), Qt::Key_Down);
   QTest::keyClick(dlg->ComPortList(), Qt::Key_Down);

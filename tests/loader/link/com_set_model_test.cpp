@@ -149,7 +149,7 @@ TEST(ComSetModel, EnablingFollowsStartupModeAndClassification) {
   };
   for (const auto& c : cases) {
     ComSetFixture f;
-    f.ctx.startupMode = c.startupMode;
+    f.ctx.startup.startupMode = c.startupMode;
     f.ctx.catalogue.classification = c.classification;
     f.ctx.comSettings.commandMode = 1;
     const ComSetModel m = MakeComSetModel(f.ctx);

@@ -201,6 +201,21 @@ TEST_F(Stations, AddStationsDefaultsOnlyTheNewStations) {
   EXPECT_TRUE(user.Messages().empty());
 }
 
+// An analog module added at a control position gets its own kind's
+// defaults on every channel (the output signal of position 5 'V' is 2), as
+// at start-up.
+TEST_F(Stations, AddStationsGivesAnAnalogModuleItsOwnDefaults) {
+  Used(1, kControl);
+  const auto added = AddStations(Env(), [&](StationDefinition& def) {
+    def.SetName(4, "VRXVV4000F   ");
+    def.Confirm();
+    return true;
+  });
+  EXPECT_EQ(added, std::vector<int>{5});
+  for (int reg : {41090, 42090, 43090, 44090}) EXPECT_EQ(Value(5, reg), 2) << reg;
+  EXPECT_EQ(Value(1, 41090), 0);  // the controller kept its image
+}
+
 TEST_F(Stations, AddStationsWithoutANewStationChangesNothing) {
   Used(1, kControl);
   Used(17, kEvent);

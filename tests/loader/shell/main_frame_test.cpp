@@ -144,6 +144,42 @@ TEST_F(MainFrame, ExitWithNoKeepsTheViewFlagFileWithoutAFileDialog) {
   EXPECT_TRUE(scripted.FileDialogTitles().empty());
 }
 
+// The start-up runs once, when the window first shows; a cancelled one
+// closes the window without the exit question.
+TEST_F(MainFrame, FirstUpdateRunsTheStartupOnce) {
+  auto f = CreateFrame();
+  int runs = 0;
+  f->firstUpdate = [&] { return ++runs, 0; };
+  f->show();
+  QTest::qWait(50);
+  f->hide();
+  f->show();
+  QTest::qWait(50);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(ctx.startupCancelled);
+}
+
+TEST_F(MainFrame, CancelledStartupClosesWithoutTheExitQuestion) {
+  auto f = CreateFrame();
+  f->firstUpdate = [] { return -1; };
+  bool asked = false;
+  // An exit dialog would wait for an answer; say so and let it go.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      asked = true;
+      if (auto* b = modal->findChild<QPushButton*>("no")) b->click();
+    }
+  });
+  guard.start(20);
+  f->show();
+  for (int i = 0; i < 100 && f->isVisible(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_TRUE(ctx.startupCancelled);
+  EXPECT_FALSE(asked);
+}
+
 TEST_F(MainFrame, ExitWithCancelStaysOpen) {
   auto f = MakeFrame();
   ClickInNextModal("cancel");

@@ -202,7 +202,9 @@ TEST_F(Transfer, OnlineStartAssumingAllKeepsOnlyAnsweredStations) {
   EXPECT_EQ(ctx.store.stationExists[2], 0);
   EXPECT_EQ(ctx.store.stationExists[32], 0);
   EXPECT_EQ(engine.onlineStartMarker.load(), 0);
-  EXPECT_EQ(user.Messages().back().text, "T134\nST= 1");
+  // The 31 silent positions were only assumed: one list of the stations
+  // that answered, no box for each silent one.
+  EXPECT_EQ(Texts(), std::vector<std::string>{"T134\nST= 1"});
 }
 
 // The scan registers of the delivered tables: the command on address 63,

@@ -1,0 +1,66 @@
+#include "loader/setup/ui/cinit_select_dlg.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "loader/catalogue/classification.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/core/loader_context.h"
+#include "loader/shell/ui/qt_user_port.h"
+
+namespace vrx::setup::ui {
+
+namespace {
+// The entries in the order of the classifications 0..3.
+constexpr int kEntryTexts[catalogue::kClassificationCount] = {
+    text_id::kClassControllerSystem, text_id::kClassCom, text_id::kClassProfCom,
+    text_id::kClassEthCom};
+}  // namespace
+
+CINIT_SelectDlg::CINIT_SelectDlg(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+                                 QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("CINIT_SelectDlg");
+  setModal(true);
+  setWindowTitle(UiText(ctx.textTable, port, text_id::kClassificationCaption));
+  auto* layout = new QVBoxLayout(this);
+  list_ = new QComboBox(this);
+  list_->setObjectName("ctl1007");
+  for (int text : kEntryTexts) list_->addItem(UiText(ctx.textTable, port, text));
+  list_->setCurrentIndex(0);
+  list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  layout->addWidget(list_);
+
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton(UiText(ctx.textTable, port, text_id::kOk), this);
+  cancel_ = new QPushButton(UiText(ctx.textTable, port, text_id::kCancel), this);
+  ok_->setObjectName("ok");
+  cancel_->setObjectName("cancel");
+  ok_->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  // Wide enough for the caption as well as the longest entry.
+  setMinimumWidth(std::max(360, fontMetrics().horizontalAdvance(windowTitle()) + 120));
+}
+
+void CINIT_SelectDlg::OnOk() {
+  const int index = list_->currentIndex();
+  if (index < 0 || index >= catalogue::kClassificationCount) return;
+  selection_ = index;
+  accept();
+}
+
+std::optional<int> RunClassificationDialog(const core::LoaderContext& ctx,
+                                           const shell::ui::QtUserPort& port, QWidget* parent) {
+  CINIT_SelectDlg dlg(ctx, port, parent);
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.Selection();
+}
+
+}  // namespace vrx::setup::ui
