@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
@@ -64,19 +65,11 @@ void CInputCodeDlg::Build(const catalogue::TextTable& texts, int caption) {
   for (const std::string& e : entries_) list_->addItem(port_.Decode(e));
   layout->addWidget(list_);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(shell::ui::UiText(texts, port_, text_id::kOk), this);
-  cancel_ = new QPushButton(shell::ui::UiText(texts, port_, text_id::kCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port_);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   // Enter in the edit part is OK, as in the value dialog.
   connect(list_->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnOk(); });
   list_->setFocus();

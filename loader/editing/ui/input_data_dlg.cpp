@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
@@ -35,20 +36,12 @@ CInputDataDlg::CInputDataDlg(const catalogue::TextTable& texts, const shell::ui:
   layout->addWidget(range_);
   layout->addWidget(value_);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(shell::ui::UiText(texts, port, text_id::kOk), this);
-  cancel_ = new QPushButton(shell::ui::UiText(texts, port, text_id::kCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
   // Enter in the edit box is OK, Esc is Cancel (QDialog's own keys).
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   value_->selectAll();
   value_->setFocus();

@@ -16,6 +16,7 @@
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::link::ui {
@@ -183,19 +184,11 @@ CComSetDlg::CComSetDlg(const catalogue::TextTable& texts, const shell::ui::QtUse
   row->addWidget(languageGroup);
   layout->addLayout(row);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(text(text_id::kOk), this);
-  cancel_ = new QPushButton(text(text_id::kCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   com_->setFocus();
 }
 

@@ -10,6 +10,7 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
@@ -20,8 +21,6 @@ constexpr int kTextGroupControl = text_id::kGroupControl;
 constexpr int kTextGroupEvent = text_id::kGroupEvent;
 constexpr int kTextNumberHeading = text_id::kStationNumberHeading;
 constexpr int kTextExistHeading = text_id::kSelectHeading;
-constexpr int kTextOk = text_id::kOk;
-constexpr int kTextCancel = text_id::kCancel;
 }  // namespace
 
 int CCStSetDlg2::ControlId(int station) {
@@ -65,18 +64,10 @@ CCStSetDlg2::CCStSetDlg2(const core::LoaderContext& ctx, const shell::ui::QtUser
   }
   layout->addLayout(row);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(UiText(ctx.textTable, port, kTextOk), this);
-  cancel_ = new QPushButton(UiText(ctx.textTable, port, kTextCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, ctx.textTable, port);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CCStSetDlg2::OnOk() {

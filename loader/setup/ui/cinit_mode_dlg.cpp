@@ -11,6 +11,7 @@
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
@@ -47,18 +48,10 @@ CINIT_ModeDlg::CINIT_ModeDlg(const core::LoaderContext& ctx, const shell::ui::Qt
   status_->setWordWrap(true);
   layout->addWidget(status_);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(UiText(ctx.textTable, port, text_id::kOk), this);
-  cancel_ = new QPushButton(UiText(ctx.textTable, port, text_id::kCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, ctx.textTable, port);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumWidth(std::max(360, fontMetrics().horizontalAdvance(windowTitle()) + 120));
 }
 

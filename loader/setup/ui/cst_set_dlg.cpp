@@ -18,6 +18,7 @@
 #include "loader/editing/ui/value_input.h"
 #include "loader/editing/value_editor.h"
 #include "loader/setup/ui/pilc_set_sub_dlg.h"
+#include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
@@ -127,19 +128,11 @@ CStSet::CStSet(const catalogue::TextTable& texts, const shell::ui::QtUserPort& p
   }
   layout->addLayout(halves);
 
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(UiText(texts, port, text_id::kOk), this);
-  cancel_ = new QPushButton(UiText(texts, port, text_id::kCancel), this);
-  ok_->setObjectName("ok");
-  cancel_->setObjectName("cancel");
-  ok_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
+  ok_ = okCancel.ok;
+  cancel_ = okCancel.cancel;
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CStSet::OnCreate(int index) {
