@@ -63,33 +63,35 @@ std::string Lower(std::string_view s, std::string_view codePage) {
 
 }  // namespace
 
-EditTarget SheetTarget(ParameterSheet& sheet, int column, int row) {
+namespace {
+
+// The cell of row on the loop of the sheet's column, with its cache; an
+// invalid target when the column has no loop or the row is outside the rows.
+EditTarget MakeTarget(ParameterSheet& sheet, InputContext context, int column, int row) {
   EditTarget t;
-  t.context = InputContext::Sheet;
+  t.context = context;
   t.column = column;
   t.row = row;
   t.loop = sheet.LoopOfColumn(column);
+  const bool related = context == InputContext::Related;
+  auto& rows = related ? sheet.relatedRows : sheet.sheetRows;
+  const int cached = related ? kSheetRowsMax : static_cast<int>(sheet.sheetValues.size());
   if (t.loop < 0 || t.loop >= catalogue::kLoops || row < 0 ||
-      row >= static_cast<int>(sheet.sheetRows.size()) ||
-      row >= static_cast<int>(sheet.sheetValues.size()))
+      row >= static_cast<int>(rows.size()) || row >= cached)
     return t;
-  t.definition = &sheet.sheetRows[row];
-  t.cachedValue = &sheet.sheetValues[row][t.loop];
+  t.definition = &rows[row];
+  t.cachedValue = related ? &sheet.relatedValues[row] : &sheet.sheetValues[row][t.loop];
   return t;
 }
 
+}  // namespace
+
+EditTarget SheetTarget(ParameterSheet& sheet, int column, int row) {
+  return MakeTarget(sheet, InputContext::Sheet, column, row);
+}
+
 EditTarget RelatedTarget(ParameterSheet& sheet, int column, int row) {
-  EditTarget t;
-  t.context = InputContext::Related;
-  t.column = column;
-  t.row = row;
-  t.loop = sheet.LoopOfColumn(column);
-  if (t.loop < 0 || t.loop >= catalogue::kLoops || row < 0 ||
-      row >= static_cast<int>(sheet.relatedRows.size()) || row >= kSheetRowsMax)
-    return t;
-  t.definition = &sheet.relatedRows[row];
-  t.cachedValue = &sheet.relatedValues[row];
-  return t;
+  return MakeTarget(sheet, InputContext::Related, column, row);
 }
 
 catalogue::ValueContext ValueEditor::Values() const {
