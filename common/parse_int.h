@@ -25,6 +25,14 @@ std::optional<T> ParseInt(std::string_view text, int base = 10) {
   return v;
 }
 
+// ParseInt in base 10 of a number that must lie within [min, max].
+template <std::integral T>
+std::optional<T> ParseIntIn(std::string_view text, T min, T max) {
+  const auto v = ParseInt<T>(text);
+  if (!v || *v < min || *v > max) return std::nullopt;
+  return v;
+}
+
 // "0x" or "0X" and hexadecimal digits (no sign), else ParseInt in base 10.
 template <std::integral T>
 std::optional<T> ParseIntOrHex(std::string_view text) {

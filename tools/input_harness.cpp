@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parse_int.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
@@ -79,17 +80,6 @@ int Usage(const std::string& error) {
   return 2;
 }
 
-std::optional<int> IntIn(const std::string& s, int min, int max) {
-  try {
-    std::size_t end = 0;
-    const int v = std::stoi(s, &end);
-    if (end != s.size() || v < min || v > max) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 struct Options {
   std::string workdir, port, file, id;
   std::optional<int> language, classification, station, pick;
@@ -149,18 +139,19 @@ int main(int argc, char** argv) {
     if (item.option == "port") o.port = v;
     if (item.option == "file") o.file = v;
     if (item.option == "id") o.id = v;
-    if (item.option == "language" && !(o.language = IntIn(v, 0, catalogue::kLanguageCount - 1)))
+    if (item.option == "language" &&
+        !(o.language = ParseIntIn(v, 0, catalogue::kLanguageCount - 1)))
       return Usage("--language takes 0.." + std::to_string(catalogue::kLanguageCount - 1));
-    if (item.option == "classification" && !(o.classification = IntIn(v, 0, 3)))
+    if (item.option == "classification" && !(o.classification = ParseIntIn(v, 0, 3)))
       return Usage("--classification takes 0..3");
-    if (item.option == "station" && !(o.station = IntIn(v, 1, 32)))
+    if (item.option == "station" && !(o.station = ParseIntIn(v, 1, 32)))
       return Usage("--station takes 1..32");
     if (item.option == "channel") {
-      const auto c = IntIn(v, 1, 4);
+      const auto c = ParseIntIn(v, 1, 4);
       if (!c) return Usage("--channel takes 1..4");
       o.channel = *c;
     }
-    if (item.option == "pick" && (!(o.pick = IntIn(v, 10, 12))))
+    if (item.option == "pick" && (!(o.pick = ParseIntIn(v, 10, 12))))
       return Usage("--pick takes 10, 11 or 12");
   }
   if (!o.station) return Usage("--station N is needed");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parse_int.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/core/loader_context.h"
@@ -62,17 +63,6 @@ int Usage(const std::string& error) {
   return 2;
 }
 
-std::optional<int> IntIn(const std::string& s, int min, int max) {
-  try {
-    std::size_t end = 0;
-    const int v = std::stoi(s, &end);
-    if (end != s.size() || v < min || v > max) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 void PrintStations(const catalogue::StationStore& store) {
   for (int s = 1; s <= catalogue::kStations; ++s)
     if (store.stationExists[s])
@@ -115,19 +105,19 @@ int main(int argc, char** argv) {
     if (item.option == "workdir") workdir = v;
     if (item.option == "file") file = v;
     if (item.option == "code") code = v;
-    if (item.option == "language" && !(language = IntIn(v, 0, catalogue::kLanguageCount - 1)))
+    if (item.option == "language" && !(language = ParseIntIn(v, 0, catalogue::kLanguageCount - 1)))
       return Usage("--language takes 0.." + std::to_string(catalogue::kLanguageCount - 1));
-    if (item.option == "classification" && !(classification = IntIn(v, 0, 3)))
+    if (item.option == "classification" && !(classification = ParseIntIn(v, 0, 3)))
       return Usage("--classification takes 0..3");
     if (item.option == "station") {
       const auto eq = v.find('=');
-      const auto n = eq == std::string::npos ? std::nullopt : IntIn(v.substr(0, eq), 1, 32);
+      const auto n = eq == std::string::npos ? std::nullopt : ParseIntIn(v.substr(0, eq), 1, 32);
       if (!n) return Usage("--station takes N=CODE with N 1..32");
       stations.emplace_back(*n, v.substr(eq + 1));
     }
     if (item.option == "builder") {
       if (!command.empty()) return Usage("give one command");
-      if (!(builderStation = IntIn(v, 1, 32))) return Usage("--builder takes a station 1..32");
+      if (!(builderStation = ParseIntIn(v, 1, 32))) return Usage("--builder takes a station 1..32");
       command = "builder";
     }
   }

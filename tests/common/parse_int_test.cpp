@@ -135,3 +135,12 @@ TEST(ParseInt, LeadingUnsignedHexAsStrtoul) {
 
 }  // namespace
 }  // namespace vrx
+
+TEST(ParseIntIn, BoundsAreInclusiveAndTheWholeTextCounts) {
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view("1"), 1, 32), 1);
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view("32"), 1, 32), 32);
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view("0"), 1, 32), std::nullopt);
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view("33"), 1, 32), std::nullopt);
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view("3x"), 1, 32), std::nullopt);
+  EXPECT_EQ(vrx::ParseIntIn(std::string_view(" 3"), 1, 32), std::nullopt);
+}
