@@ -1,19 +1,25 @@
 #include "loader/editing/favorites.h"
 
 #include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/text_ids.h"
 
 namespace vrx::editing {
 
 using catalogue::Classification;
+using namespace text_id;
 
 std::vector<FavoriteBlock> FavoriteBlocks(Classification classification) {
   switch (classification) {
-    case Classification::Com: return {{164, 165}};
-    case Classification::ProfCom: return {{174, 175}};
-    case Classification::EthCom: return {{191, 165}};
+    case Classification::Com: return {{kFavoritesComFolder, kFavoritesComGroup}};
+    case Classification::ProfCom: return {{kFavoritesProfComFolder, kFavoritesProfComGroup}};
+    case Classification::EthCom: return {{kFavoritesEthComFolder, kFavoritesComGroup}};
     case Classification::ControllerSystem: break;
   }
-  return {{158, 161}, {159, 162}, {160, 163}, {169, 171}, {170, 172}};
+  return {{kFavoritesControlFolder, kFavoritesControlGroup},
+          {kFavoritesEventFolder, kFavoritesEventGroup},
+          {kFavoritesAnalogFolder, kFavoritesAnalogGroup},
+          {kFavoritesAnalogInputFolder, kFavoritesAnalogInputGroup},
+          {kFavoritesAnalogOutputFolder, kFavoritesAnalogOutputGroup}};
 }
 
 int FavoritesKind(Classification classification) {

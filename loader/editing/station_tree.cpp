@@ -11,6 +11,7 @@
 #include "loader/catalogue/csv_fields.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/para_def.h"
+#include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
 #include "platform/atomic_file.h"
@@ -22,10 +23,6 @@ using catalogue::Classification;
 
 namespace {
 
-constexpr int kRootText = 122;
-constexpr int kFavoritesFullText = 125;
-constexpr int kWrongFavoritesText = 111;
-constexpr int kFileFailedText = 102;
 constexpr const char* kCommonCaption = "Common";
 
 // The branch caption of an outline: the first of the header's first three
@@ -78,8 +75,8 @@ int StationTree::NewNode(NodeLevel level, int branch, int parent, std::string te
     nodes_[parent].children.push_back(node);
   }
   if (branch >= 0) {
-    n.slot = static_cast<int>(branches_[branch].slots.size());
-    branches_[branch].slots.push_back(node);
+    n.slot = static_cast<int>(branches_[branch].slotNodes.size());
+    branches_[branch].slotNodes.push_back(node);
   }
   nodes_.push_back(std::move(n));
   return node;
@@ -147,7 +144,7 @@ std::string StationTree::FavoritesToRead() {
     return {};
   }
   if (!FitsClassification(bytes)) {
-    Message(env_.texts.GetText(kWrongFavoritesText) + "\n" + path);
+    Message(env_.texts.GetText(text_id::kModelMismatch) + "\n" + path);
     favoritesFromFile = false;
     return StandardFavoritesFile();
   }
@@ -163,7 +160,7 @@ void StationTree::BuildTree() {
   favoritesFile_ = favorites;
   // Other readers of the favorites outline follow the tree.
   env_.catalogue.favoriteFile = favoritesFromFile ? favorites : std::string();
-  root_ = NewNode(NodeLevel::Root, -1, -1, env_.texts.GetText(kRootText), {});
+  root_ = NewNode(NodeLevel::Root, -1, -1, env_.texts.GetText(text_id::kTreeRoot), {});
 
   const Classification c = env_.catalogue.classification;
   std::vector<int> kinds;
@@ -204,7 +201,7 @@ void StationTree::BuildBranch(int branch, int kind, const std::string& outlinePa
 
   auto where = [&](int line) { return "\n" + outlinePath + ", line " + std::to_string(line); };
   auto room = [&](int line) {
-    if (b.slots.size() < static_cast<std::size_t>(kBranchSlots)) return true;
+    if (b.slotNodes.size() < static_cast<std::size_t>(kBranchSlots)) return true;
     if (!b.full) Message(std::string(kRootOverError) + where(line));
     b.full = true;
     return false;
@@ -323,6 +320,7 @@ GroupLoad StationTree::LoadSelectedGroup(int mode) {
   }
   remembered_ = group;
 
+  sheet.groupName = g.text;
   sheet.sheetRows.clear();
   auto row = std::make_unique<catalogue::ParaDef>();
   for (int child : g.children) {
@@ -360,17 +358,17 @@ void StationTree::RenumberSlots(int branch) {
   auto& flags = env_.flags.hidden[branch];
   const auto old = flags;
   flags.fill(0);
-  b.slots.clear();
+  b.slotNodes.clear();
   // Depth first, children in order: the order of a build from the file.
   std::vector<int> stack{b.node};
   while (!stack.empty()) {
     const int node = stack.back();
     stack.pop_back();
     TreeNode& n = nodes_[node];
-    const int slot = static_cast<int>(b.slots.size());
+    const int slot = static_cast<int>(b.slotNodes.size());
     if (slot < kBranchSlots) flags[slot] = n.slot >= 0 ? old[n.slot] : 0;
     n.slot = slot;
-    b.slots.push_back(node);
+    b.slotNodes.push_back(node);
     for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back(*it);
   }
 }
@@ -392,11 +390,11 @@ FavoriteResult StationTree::ToggleFavorite(int node) {
     const int group = favorites.groups[index];
     result.group = group;
     if (nodes_[group].children.size() >= static_cast<std::size_t>(kGroupParametersMax)) {
-      Message(env_.texts.GetText(kFavoritesFullText));
+      Message(env_.texts.GetText(text_id::kFavoritesFull));
       result.edit = FavoriteEdit::GroupFull;
       return result;
     }
-    if (favorites.slots.size() >= static_cast<std::size_t>(kBranchSlots)) {
+    if (favorites.slotNodes.size() >= static_cast<std::size_t>(kBranchSlots)) {
       Message(kRootOverError);
       return result;
     }
@@ -404,7 +402,7 @@ FavoriteResult StationTree::ToggleFavorite(int node) {
     const int added = NewNode(NodeLevel::Parameter, catalogue::sheet_kind::Favorites, group,
                               nodes_[node].text, {});
     // A new favorite is shown, whatever flag its slot held.
-    favorites.slots.pop_back();
+    favorites.slotNodes.pop_back();
     nodes_[added].slot = -1;
     RenumberSlots(catalogue::sheet_kind::Favorites);
     if (listener_) listener_->Inserted();
@@ -457,7 +455,7 @@ int StationTree::SaveFavorites(bool askForFile) {
   const int rc =
       platform::WriteFileAtomically(path, FavoritesFileText(nodes_[branchNode].text, blocks));
   if (rc != 0)
-    Message(env_.texts.GetText(kFileFailedText) + "\n" + path + ": " + std::strerror(rc));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(rc));
   return rc;
 }
 
@@ -468,11 +466,11 @@ bool StationTree::OpenFavorites() {
   if (path.empty()) return false;
   std::string bytes;
   if (const int e = ReadWhole(path, bytes)) {
-    Message(env_.texts.GetText(kFileFailedText) + "\n" + path + ": " + std::strerror(e));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(e));
     return false;
   }
   if (!FitsClassification(bytes)) {
-    Message(env_.texts.GetText(kWrongFavoritesText) + "\n" + path);
+    Message(env_.texts.GetText(text_id::kModelMismatch) + "\n" + path);
     favoritesFromFile = false;
   } else {
     favoritesFromFile = true;

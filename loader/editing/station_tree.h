@@ -191,7 +191,7 @@ class StationTree {
   struct Branch {
     int node = -1;
     int kind = -1;
-    std::vector<int> slots;  // slot -> node id
+    std::vector<int> slotNodes;  // slot -> node id
     int lastFolder = -1;
     int lastGroup = -1;
     std::vector<int> groups;  // the group table

@@ -305,6 +305,7 @@ TEST_F(TreeFixture, LoadingAGroupFillsTheSheet) {
   EXPECT_TRUE(load.resetView);
   EXPECT_EQ(sheet->firstVisibleColumn, 0);
   EXPECT_EQ(sheet->sheetKind, 1);
+  EXPECT_EQ(sheet->groupName, "Tuning");
   EXPECT_EQ(RowIds(), (std::vector<std::string>{"P", "I"}));
 
   tree->selected = Find({"Common", "1:Event"});
