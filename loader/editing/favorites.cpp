@@ -43,7 +43,7 @@ const char* StandardFavoritesName(Classification classification) {
 }
 
 platform::FileFilter FavoritesFilter() {
-  return {"Favorite(*.fad)", "*.fad"};
+  return {"Favorite", "*.fad"};
 }
 
 std::string FavoritesFileText(std::string_view caption,

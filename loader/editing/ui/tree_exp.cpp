@@ -1,6 +1,7 @@
 #include "loader/editing/ui/tree_exp.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,6 +22,10 @@ CTreeExp::CTreeExp(const TreeSurroundings& env, const shell::ui::QtUserPort& por
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Long names scroll sideways instead of being cut.
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   model_ = new StationTreeModel(
       *core_,
       [this](const std::string& bytes, bool fromTextTable) {

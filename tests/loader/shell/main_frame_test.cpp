@@ -19,6 +19,7 @@
 #include "loader/core/loader_context.h"
 #include "loader/core/working_folder.h"
 #include "loader/editing/station_tree.h"
+#include "loader/editing/ui/station_tree_model.h"
 #include "loader/editing/ui/tree_exp.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/app.h"
@@ -209,6 +210,40 @@ TEST_F(MainFrame, FavoritesCommandsUseFilesOfOnesOwn) {
   f->OnCommand(cmd::FavoritesOpen);
   EXPECT_TRUE(tree.favoritesFromFile);
   EXPECT_EQ(tree.Node(tree.BranchNode(0)).text, "Mine");
+  EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
+}
+
+// A change of language in Setup writes the favorites into the old
+// language's folder, then the tree shows the new folder's tables (their
+// code page), the root keeping the text table of the start.
+TEST_F(MainFrame, LanguageChangeRebuildsTheTreeFromTheNewFolder) {
+  auto f = StartedFrame();
+  editing::StationTree& tree = f->Tree()->Core();
+  const int parameter = tree.Node(tree.Groups(1).front()).children.front();
+  tree.ToggleFavorite(parameter);
+  const std::string name = tree.Node(parameter).text;
+  const std::string english = ctx.LanguageDir() + "/Favorite.csv";
+  QTimer::singleShot(0, [&] {
+    for (int i = 0; i < 200; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() == "CComSetDlg") {
+        modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
+        modal->findChild<QPushButton*>("ok")->click();
+        return;
+      }
+      QTest::qWait(10);
+    }
+    ADD_FAILURE() << "no communication settings dialog";
+  });
+  f->Action(cmd::Setup)->trigger();
+  EXPECT_EQ(ctx.languageFolder, "language1");
+  EXPECT_NE(test::ReadFileBytes(english).find(",," + name + "\r\n"), std::string::npos);
+  // Nodes of the old tree are gone; the new one is built from language1.
+  EXPECT_EQ(tree.FavoritesFile(), ctx.LanguageDir() + "/Favorite.csv");
+  auto* model = f->Tree()->Model();
+  const QModelIndex root = model->index(0, 0);
+  EXPECT_EQ(model->data(root).toString(), QString("VRX System"));
+  EXPECT_EQ(model->data(model->index(0, 0, root)).toString(), QString::fromUtf8("お気に入り"));
   EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
 }
 
