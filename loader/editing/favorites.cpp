@@ -1,5 +1,7 @@
 #include "loader/editing/favorites.h"
 
+#include <algorithm>
+
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/text_ids.h"
 
@@ -60,12 +62,12 @@ std::string FavoritesFileText(std::string_view caption,
 bool FavoritesFileFits(std::string_view fileBytes, std::string_view firstFolder, bool doubleByte) {
   const std::size_t nul = fileBytes.find('\0');
   if (nul != std::string_view::npos) fileBytes = fileBytes.substr(0, nul);
-  const std::size_t lf = fileBytes.find('\n');
-  if (lf == std::string_view::npos) return false;
-  std::string_view line = fileBytes.substr(lf + 1);
-  const std::size_t end = line.find_first_of(",\r\n");
-  if (end != std::string_view::npos) line = line.substr(0, end);
-  return EqualIgnoringCase(line, firstFolder, doubleByte);
+  // Lines end in CR LF, as the tree reads them.
+  const std::size_t crlf = fileBytes.find("\r\n");
+  if (crlf == std::string_view::npos) return false;
+  std::string_view field = fileBytes.substr(crlf + 2);
+  field = field.substr(0, std::min(field.find(','), field.find("\r\n")));
+  return EqualIgnoringCase(field, firstFolder, doubleByte);
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b, bool doubleByte) {

@@ -550,6 +550,7 @@ TEST(Favorites, FileKindIgnoresCaseOfLettersOnly) {
   const std::vector<Case> cases = {
       {"Favorites,,\r\nCONTROL Module,x,\r\n", "Control module", false, true},
       {"Favorites,,\r\nControl module\r\n", "Control module", false, true},
+      {"Favorites,,\nControl module,x,\n", "Control module", false, false},  // lines end in CR LF
       {"Favorites,,\r\nCom module,x,\r\n", "Control module", false, false},
       {"Control module,,\r\n", "Control module", false, false},
       {"F,,\r\n\x83\x41,x,\r\n", "\x83\x61", true, false},  // two different kana
