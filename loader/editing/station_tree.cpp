@@ -199,7 +199,7 @@ void StationTree::BuildBranch(int branch, int kind, const std::string& outlinePa
   b.kind = kind;
   b.node = NewNode(NodeLevel::Branch, branch, root_, HeaderCaption(bytes), {});
 
-  auto where = [&](int line) { return "\n" + outlinePath + ", line " + std::to_string(line); };
+  auto where = [&](int line) { return "\n" + outlinePath + ":" + std::to_string(line); };
   auto room = [&](int line) {
     if (b.slotNodes.size() < static_cast<std::size_t>(kBranchSlots)) return true;
     if (!b.full) Message(std::string(kRootOverError) + where(line));
