@@ -210,3 +210,19 @@ write("table_load", "outside_names", "\x00" + lines(
 write("table_load", "hex_excluded", "\x02" + lines(
     "1,FBADDR,Addr,40001,0,0,0,4,0000,FFFF,0,,,,,,,,,,,,,,ExInType34.csv,ExAlType.csv,,,,,,,,,1,0100") +
     SEP + lines("x,,", ",,FBADDR") + SEP + lines("00ff", "0x10", "zz") + SEP + lines("-1"))
+
+# --- favorites_file: classification, then the .fad file --------------------
+FAVORITES = lines("Favorites,,", "Control module,Control parameters,", ",,Process value (PV)",
+                  ",,Set value (SV)", "Event module,Event parameters,", ",,Clock",
+                  "Analog module,Analog parameters,")
+write("favorites_file", "controller", "\x00" + FAVORITES)
+write("favorites_file", "com_module", "\x01" + lines("Favorites,,", "COM MODULE,Communication parameters,",
+                                                     ",,Fieldbus status", ",,Fieldbus status"))
+write("favorites_file", "other_classification", "\x02" + FAVORITES)
+# Parameters before any group, a group before any folder, a comment in the
+# header and names the tables do not have.
+write("favorites_file", "misplaced", "\x00" + lines("// mine,Mine,", "Control module,,", ",,Early",
+                                                    ",Late group,", ",,Nowhere", "x,y,z,w"))
+write("favorites_file", "hundred_groups", "\x00" + lines("Favorites,,", "Control module,,") +
+      "".join(lines(",G%d," % g, ",,Set value (SV)") for g in range(101)))
+write("favorites_file", "lf_only", "\x00" + "Favorites,,\nControl module,Control parameters,\n,,Clock\n")

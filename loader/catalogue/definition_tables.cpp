@@ -298,6 +298,40 @@ int Catalogue::FindDefinition(int kind, std::string_view id, ParaDef& out) {
   return kTableOk;
 }
 
+int Catalogue::FindDefinitionByName(int kind, std::string_view name, ParaDef& out) {
+  std::string path;
+  out.Clear();
+  out.errorMark = 1;
+  if (DefinitionFilePath(kind, path) != kTableOk) return kTableNotFound;
+  auto file = cache_.Get(path);
+  if (!file) return kTableCannotOpen;
+  const std::string_view want = name.substr(0, sizeof out.name - 1);
+  if (want.empty()) return kTableNotFound;
+  std::size_t at = file->FindKeyField(name);
+  if (at == std::string_view::npos) return kTableNotFound;
+  std::string_view text = file->Text();
+  std::size_t lf = text.rfind('\n', at);
+  ParseDefinitionRow(text, lf == std::string_view::npos ? 0 : lf + 1, out);
+  if (out.Name() == want && out.id[0] != '\0') {
+    out.errorMark = 0;
+    return kTableOk;
+  }
+  // The first match lies in another column (a note, or an identifier equal
+  // to the name): the row is the first one that has the name as its name.
+  bool found = false;
+  ForEachDefinitionRow(text, out, [&](ParaDef& row) {
+    found = row.Name() == want;
+    return !found;
+  });
+  if (found) {
+    out.errorMark = 0;
+    return kTableOk;
+  }
+  out.Clear();
+  out.errorMark = 1;
+  return kTableNotFound;
+}
+
 void Catalogue::LoadExcludedValues(std::string_view file, int ch, ParaDef& row) {
   if (ch < 0 || ch >= kChannels) return;
   ParaChannel& c = row.channel[ch];

@@ -142,6 +142,10 @@ class Catalogue {
                             const std::function<bool(ParaDef&)>& fn);
   // Looks a parameter up by identifier in the definition file of kind.
   int FindDefinition(int kind, std::string_view id, ParaDef& out);
+  // Looks a parameter up by its name (column 3), as the favorites name
+  // their parameters. The first row whose name it is; results as
+  // FindDefinition.
+  int FindDefinitionByName(int kind, std::string_view name, ParaDef& out);
   // Reads an excluded-value file of channel ch into row.
   void LoadExcludedValues(std::string_view file, int ch, ParaDef& row);
 

@@ -110,4 +110,28 @@ inline constexpr int kStartFromModules = 23;
 inline constexpr int kConnectionSpecification = 24;
 inline constexpr int kStartupModeGroup = 26;
 
+// The station tree and the favorites. Text 111 also refuses a favorites file
+// of another classification.
+inline constexpr int kTreeRoot = 122;
+inline constexpr int kFavoritesFull = 125;
+inline constexpr int kTreeFavoritesItem = 156;  // context menu: add to / remove from favorites
+inline constexpr int kTreeHideItem = 157;       // context menu: hide / show in the sheet
+// Folder and group texts of the favorites' blocks; a folder of the first
+// block tells the classification of a favorites file.
+inline constexpr int kFavoritesControlFolder = 158;
+inline constexpr int kFavoritesEventFolder = 159;
+inline constexpr int kFavoritesAnalogFolder = 160;
+inline constexpr int kFavoritesControlGroup = 161;
+inline constexpr int kFavoritesEventGroup = 162;
+inline constexpr int kFavoritesAnalogGroup = 163;
+inline constexpr int kFavoritesComFolder = 164;
+inline constexpr int kFavoritesComGroup = 165;  // also the EthCom group
+inline constexpr int kFavoritesAnalogInputFolder = 169;
+inline constexpr int kFavoritesAnalogOutputFolder = 170;
+inline constexpr int kFavoritesAnalogInputGroup = 171;
+inline constexpr int kFavoritesAnalogOutputGroup = 172;
+inline constexpr int kFavoritesProfComFolder = 174;
+inline constexpr int kFavoritesProfComGroup = 175;
+inline constexpr int kFavoritesEthComFolder = 191;
+
 }  // namespace vrx::text_id

@@ -54,6 +54,8 @@ class ParameterSheet {
   int FavoriteSubKind() const { return catalogue_.favoriteSubKind; }
   void SetFavoriteSubKind(int subKind) { catalogue_.favoriteSubKind = subKind; }
 
+  // The name of the group on screen (the tree's node text after its number).
+  std::string groupName;
   std::vector<catalogue::ParaDef> sheetRows;    // at most 200
   std::vector<catalogue::ParaDef> relatedRows;  // at most 200
   // 200 rows x 128 loops.

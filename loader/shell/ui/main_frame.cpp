@@ -20,6 +20,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
@@ -49,6 +50,7 @@ CMainFrame::~CMainFrame() {
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
   port_.onStatusText = nullptr;
+  port_.onRefreshTree = nullptr;
   port_.SetParentWindow(nullptr);
   DestroyFrame(ctx_, ctx_.sync, hooks_, instanceLock_, instanceMark_);
   delete printer_;
@@ -71,6 +73,11 @@ bool CMainFrame::Create() {
   port_.SetCodePage(CodePageOfLanguage(ctx_.comSettings.language));
   BuildMenu();
   RetitleMenu();
+  // The exit and a change of language write the favorites of the tree.
+  if (!hooks_.writeFavorites)
+    hooks_.writeFavorites = [this] {
+      if (tree_) tree_->SaveFavorites(false);
+    };
   return CreateClient();
 }
 
@@ -145,7 +152,12 @@ void CMainFrame::RetitleMenu() {
 bool CMainFrame::CreateClient() {
   splitter_ = new QSplitter(Qt::Horizontal, centralWidget());
   splitter_->setObjectName("splitter");
-  tree_ = new CTreeExp(splitter_);
+  tree_ = new CTreeExp(editing::TreeSurroundings{ctx_.catalogue, ctx_.sheet, ctx_.viewFlags,
+                                                 ctx_.textTable, ctx_.port, ctx_.paths.workDir},
+                       port_, splitter_);
+  // Data behind the sheet changed (a transfer ended, a file was loaded): the
+  // group on the sheet is loaded again.
+  port_.onRefreshTree = [this] { tree_->ReloadGroup(); };
   sheet_ = new CKalvoLDView(splitter_);
   splitter_->addWidget(tree_);
   splitter_->addWidget(sheet_);
@@ -235,7 +247,8 @@ void CMainFrame::OnFirstUpdate() {
     CloseAfterCancelledStartup();
     return;
   }
-  // The station tree is built here from the stations the start-up defined.
+  tree_->SetTableCodePage(CodePageOfLanguage(ctx_.comSettings.language));
+  tree_->FirstUpdate();
 }
 
 ExitAnswer CMainFrame::RunExitDialog() {
@@ -345,7 +358,14 @@ void CMainFrame::OnPrintSetup() {
 // Commands of the subsystems that are still to come. Those that talk to the
 // modules are refused while a transfer runs, as they will be then.
 void CMainFrame::OnSetup() {
+  const std::string folder = ctx_.languageFolder;
   link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this);
+  // Another language: the tree shows that language's tables (the sheet
+  // finds its rows there by name).
+  if (ctx_.languageFolder != folder && tree_->Core().ready) {
+    tree_->SetTableCodePage(CodePageOfLanguage(ctx_.comSettings.language));
+    tree_->Rebuild();
+  }
 }
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
@@ -410,8 +430,12 @@ void CMainFrame::OnOpenFile() {
 void CMainFrame::OnSaveFile() {
   transfer::RunSaveFileCommand(ctx_);
 }
-void CMainFrame::OnFavoritesOpen() {}
-void CMainFrame::OnFavoritesSave() {}
+void CMainFrame::OnFavoritesOpen() {
+  if (tree_->Core().ready) tree_->OpenFavorites();
+}
+void CMainFrame::OnFavoritesSave() {
+  if (tree_->Core().ready) tree_->SaveFavorites(true);
+}
 void CMainFrame::OnStationNoChange() {}
 void CMainFrame::OnCompareModule() {}
 void CMainFrame::OnCompareInitial() {}

@@ -27,10 +27,14 @@ namespace vrx::transfer {
 class TransferEngine;
 }
 
+namespace vrx::editing::ui {
+class CTreeExp;
+}
+
 namespace vrx::shell::ui {
 
+using editing::ui::CTreeExp;
 class CMeterBar;
-class CTreeExp;
 class CKalvoLDView;
 class QtUserPort;
 

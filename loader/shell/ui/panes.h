@@ -1,19 +1,11 @@
 #pragma once
-// The two panes of the main window's splitter. The station tree and the
-// parameter sheet grow into these classes.
+// The two panes of the main window's splitter: the station tree (left) and
+// the parameter sheet (right), which grows into the class below.
 #include <QAbstractScrollArea>
-#include <QTreeWidget>
+
+#include "loader/editing/ui/tree_exp.h"
 
 namespace vrx::shell::ui {
-
-// The station tree (left pane).
-class CTreeExp : public QTreeWidget {
- public:
-  explicit CTreeExp(QWidget* parent) : QTreeWidget(parent) {
-    setObjectName("CTreeExp");
-    setHeaderHidden(true);
-  }
-};
 
 // The parameter sheet (right pane).
 class CKalvoLDView : public QAbstractScrollArea {

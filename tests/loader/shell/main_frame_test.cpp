@@ -18,6 +18,9 @@
 
 #include "loader/core/loader_context.h"
 #include "loader/core/working_folder.h"
+#include "loader/editing/station_tree.h"
+#include "loader/editing/ui/station_tree_model.h"
+#include "loader/editing/ui/tree_exp.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/app.h"
 #include "loader/shell/ui/dialogs.h"
@@ -63,6 +66,25 @@ class MainFrame : public FrameFixture {
     return f;
   }
   QString Caption(int n) { return qtPort.Decode(ctx.GetText(n)); }
+  // A frame whose start-up loads the controller system's tables, defines
+  // one control station and reads the view flag file, as the start-up does.
+  std::unique_ptr<CMainFrame> StartedFrame() {
+    auto f = CreateFrame();
+    f->firstUpdate = [this] {
+      ctx.catalogue.SetLanguageDir(ctx.LanguageDir());
+      ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
+                                          ctx.textTable);
+      ctx.store.stationExists[1] = 1;
+      ctx.store.Record(1).SetModelCode("VRXASKK00GC");
+      ctx.store.RebuildLoopLists();
+      editing::ReadViewFlags(ctx.LanguageDir() + "/View_FlgArea.fil", ctx.viewFlags);
+      return 0;
+    };
+    f->resize(1000, 600);
+    f->show();
+    for (int i = 0; i < 100 && !f->Tree()->Core().ready; ++i) QTest::qWait(10);
+    return f;
+  }
 };
 
 TEST_F(MainFrame, EnglishCaptionsAndLayout) {
@@ -142,6 +164,87 @@ TEST_F(MainFrame, ExitWithNoKeepsTheViewFlagFileWithoutAFileDialog) {
   EXPECT_TRUE(f->close());
   EXPECT_EQ(test::ReadFileBytes(flags), before);
   EXPECT_TRUE(scripted.FileDialogTitles().empty());
+}
+
+// After the start-up the tree fills the left pane and its first group is on
+// the sheet; a favorite added and a parameter hidden there are written at
+// the exit (No): the favorites file and the view flag file.
+TEST_F(MainFrame, TreeAfterTheStartupAndItsFilesAtTheExit) {
+  auto f = StartedFrame();
+  editing::StationTree& tree = f->Tree()->Core();
+  ASSERT_TRUE(tree.ready);
+  EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
+  EXPECT_FALSE(ctx.sheet.sheetRows.empty());
+
+  const int control = tree.BranchNode(1);
+  const int parameter = tree.Node(tree.Groups(1).front()).children.front();
+  ASSERT_GE(control, 0);
+  EXPECT_EQ(tree.ToggleFavorite(parameter).edit, editing::FavoriteEdit::Added);
+  tree.ToggleHidden(parameter);
+  const std::string name = tree.Node(parameter).text;
+
+  ClickInNextModal("no");
+  EXPECT_TRUE(f->close());
+  const std::string favorites = test::ReadFileBytes(ctx.LanguageDir() + "/Favorite.csv");
+  EXPECT_NE(favorites.find(",," + name + "\r\nEvent module,"), std::string::npos) << favorites;
+  const std::string flags = test::ReadFileBytes(ctx.LanguageDir() + "/View_FlgArea.fil");
+  ASSERT_EQ(flags.size(), 80000u);
+  EXPECT_EQ(flags[8000 + 4 * tree.FindNode(parameter).slot], 1);
+}
+
+// Favorites Save writes a .fad file chosen now; Favorites Open makes one the
+// favorites of the tree (saved there from then on).
+TEST_F(MainFrame, FavoritesCommandsUseFilesOfOnesOwn) {
+  auto f = StartedFrame();
+  editing::StationTree& tree = f->Tree()->Core();
+  const std::string fad = dir / "mine.fad";
+  scripted.QueueFile(fad);
+  f->OnCommand(cmd::FavoritesSave);
+  ASSERT_TRUE(std::filesystem::exists(fad));
+  EXPECT_FALSE(tree.favoritesFromFile);
+
+  std::string edited = test::ReadFileBytes(fad);
+  edited.replace(0, edited.find(','), "Mine");
+  test::WriteFileBytes(fad, edited);
+  scripted.QueueFile(fad);
+  f->OnCommand(cmd::FavoritesOpen);
+  EXPECT_TRUE(tree.favoritesFromFile);
+  EXPECT_EQ(tree.Node(tree.BranchNode(0)).text, "Mine");
+  EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
+}
+
+// A change of language in Setup writes the favorites into the old
+// language's folder, then the tree shows the new folder's tables (their
+// code page), the root keeping the text table of the start.
+TEST_F(MainFrame, LanguageChangeRebuildsTheTreeFromTheNewFolder) {
+  auto f = StartedFrame();
+  editing::StationTree& tree = f->Tree()->Core();
+  const int parameter = tree.Node(tree.Groups(1).front()).children.front();
+  tree.ToggleFavorite(parameter);
+  const std::string name = tree.Node(parameter).text;
+  const std::string english = ctx.LanguageDir() + "/Favorite.csv";
+  QTimer::singleShot(0, [&] {
+    for (int i = 0; i < 200; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->objectName() == "CComSetDlg") {
+        modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
+        modal->findChild<QPushButton*>("ok")->click();
+        return;
+      }
+      QTest::qWait(10);
+    }
+    ADD_FAILURE() << "no communication settings dialog";
+  });
+  f->Action(cmd::Setup)->trigger();
+  EXPECT_EQ(ctx.languageFolder, "language1");
+  EXPECT_NE(test::ReadFileBytes(english).find(",," + name + "\r\n"), std::string::npos);
+  // Nodes of the old tree are gone; the new one is built from language1.
+  EXPECT_EQ(tree.FavoritesFile(), ctx.LanguageDir() + "/Favorite.csv");
+  auto* model = f->Tree()->Model();
+  const QModelIndex root = model->index(0, 0);
+  EXPECT_EQ(model->data(root).toString(), QString("VRX System"));
+  EXPECT_EQ(model->data(model->index(0, 0, root)).toString(), QString::fromUtf8("お気に入り"));
+  EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
 }
 
 // The start-up runs once, when the window first shows; a cancelled one
