@@ -44,7 +44,11 @@ CMainFrame::CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
 }
 
 CMainFrame::~CMainFrame() {
-  // A transfer still running ends (cooperatively) before the locks go.
+  // The sheet's command polls use the engine: the sheet goes first. A
+  // transfer still running ends (cooperatively) before the locks go.
+  port_.onRefreshSheet = nullptr;
+  delete sheet_;
+  sheet_ = nullptr;
   engine_.reset();
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
@@ -146,7 +150,10 @@ bool CMainFrame::CreateClient() {
   splitter_ = new QSplitter(Qt::Horizontal, centralWidget());
   splitter_->setObjectName("splitter");
   tree_ = new CTreeExp(splitter_);
-  sheet_ = new CKalvoLDView(splitter_);
+  sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  port_.onRefreshSheet = [this] {
+    if (sheet_) sheet_->Refresh();
+  };
   splitter_->addWidget(tree_);
   splitter_->addWidget(sheet_);
   splitter_->setStretchFactor(0, 0);
@@ -413,7 +420,11 @@ void CMainFrame::OnSaveFile() {
 void CMainFrame::OnFavoritesOpen() {}
 void CMainFrame::OnFavoritesSave() {}
 void CMainFrame::OnStationNoChange() {}
-void CMainFrame::OnCompareModule() {}
-void CMainFrame::OnCompareInitial() {}
+void CMainFrame::OnCompareModule() {
+  if (sheet_) sheet_->CompareWithModules();
+}
+void CMainFrame::OnCompareInitial() {
+  if (sheet_) sheet_->CompareWithDefaults();
+}
 
 }  // namespace vrx::shell::ui

@@ -27,11 +27,15 @@ namespace vrx::transfer {
 class TransferEngine;
 }
 
+namespace vrx::editing::ui {
+class CKalvoLDView;
+}
+
 namespace vrx::shell::ui {
 
 class CMeterBar;
 class CTreeExp;
-class CKalvoLDView;
+using editing::ui::CKalvoLDView;
 class QtUserPort;
 
 class CMainFrame : public QMainWindow {

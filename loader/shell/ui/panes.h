@@ -4,6 +4,8 @@
 #include <QAbstractScrollArea>
 #include <QTreeWidget>
 
+#include "loader/editing/ui/ckalvold_view.h"
+
 namespace vrx::shell::ui {
 
 // The station tree (left pane).
@@ -15,12 +17,7 @@ class CTreeExp : public QTreeWidget {
   }
 };
 
-// The parameter sheet (right pane).
-class CKalvoLDView : public QAbstractScrollArea {
- public:
-  explicit CKalvoLDView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setObjectName("CKalvoLDView");
-  }
-};
+// The parameter sheet (right pane) is editing::ui::CKalvoLDView.
+using editing::ui::CKalvoLDView;
 
 }  // namespace vrx::shell::ui
