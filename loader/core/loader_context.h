@@ -14,6 +14,7 @@
 #include "loader/core/meter.h"
 #include "loader/core/paths.h"
 #include "loader/core/sync_objects.h"
+#include "loader/editing/parameter_sheet.h"
 #include "loader/editing/view_flags.h"
 #include "loader/link/link.h"
 #include "loader/setup/startup_state.h"
@@ -52,6 +53,9 @@ struct LoaderContext {
   // the link read it from there.
   catalogue::Catalogue catalogue;
   catalogue::StationStore store{catalogue};
+  // What the parameter sheet shows: the station tree fills its rows when a
+  // group is chosen, the sheet window paints from its caches.
+  editing::ParameterSheet sheet{store, catalogue};
   editing::ViewFlags viewFlags;
 
   bool languageChanged = false;   // the language was changed in this run

@@ -105,7 +105,7 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
     : QTableView(parent),
       ctx_(ctx),
       port_(port),
-      sheet_(ctx.store, ctx.catalogue),
+      sheet_(ctx.sheet),
       polls_(ctx.link, engine, ctx.catalogue.specialRegs),
       editor_(EditSurroundings{ctx.store, ctx.catalogue, ctx.textTable, ctx.link, polls_,
                                sheet_.undo, ctx.port}),

@@ -47,7 +47,7 @@ class CKalvoLDView : public QTableView {
   ~CKalvoLDView() override;
 
   // What the station tree fills (sheet kind, rows, group name) before it
-  // calls OnInitialUpdate or Refresh.
+  // calls OnInitialUpdate or Refresh: the context's sheet.
   ParameterSheet& Data() { return sheet_; }
   SheetEditor& Grid() { return grid_; }
   ValueEditor& Editor() { return editor_; }
@@ -104,7 +104,7 @@ class CKalvoLDView : public QTableView {
 
   core::LoaderContext& ctx_;
   shell::ui::QtUserPort& port_;
-  ParameterSheet sheet_;
+  ParameterSheet& sheet_;
   CommandPolls polls_;
   ValueEditor editor_;
   SheetEditor grid_;
