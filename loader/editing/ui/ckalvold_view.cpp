@@ -53,17 +53,23 @@ class SheetHeader : public QHeaderView {
   }
 };
 
-// Cells as the model gives them; the current cell and the selection are
-// the sheet's own outlines, so Qt's focus, hover and selection looks are
-// left out.
+// A cell is its text in the colour of its write mark on the white ground
+// of the viewport; the current cell and the selection are the sheet's own
+// outlines, so none of the style's focus, hover or selection looks apply.
+// Drawn directly: the style's item painting costs several times as much
+// for a screen of cells.
 class SheetDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    const auto align = static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt());
+    painter->drawText(option.rect.adjusted(2, 0, -3, 0),
+                      static_cast<int>(align) | Qt::TextSingleLine, text);
   }
 };
 
@@ -139,9 +145,10 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Window, Qt::white);
   pal.setColor(QPalette::Button, Qt::white);
+  // The grid's grey (the styles draw the table grid in the Mid colour).
+  pal.setColor(QPalette::Mid, SheetModel::GridColour());
   setPalette(pal);
   verticalHeader()->setPalette(pal);
-  setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(128, 128, 128); }"));
   horizontalHeader()->setFixedHeight(SheetLayout::kCaptionHeight);
   verticalHeader()->setMinimumSectionSize(SheetLayout::kRowHeight);
   verticalHeader()->setDefaultSectionSize(SheetLayout::kRowHeight);
