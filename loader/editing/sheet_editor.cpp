@@ -44,6 +44,14 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+// A parameter as a mismatch names it: its name, and its unit unless the
+// row is a selection (whose text column 0 is its first option).
+std::string Described(std::string_view name, int dataType, std::string_view unit) {
+  std::string out(name);
+  if (dataType != para_type::Selection && !unit.empty()) out += " [" + std::string(unit) + "]";
+  return out;
+}
+
 // Stations 1..16 (control positions) and 17..32 (event positions) hold
 // different modules: a value never crosses from one half to the other.
 bool SameHalf(int loopA, int loopB) {
@@ -209,7 +217,12 @@ void SheetEditor::MoveCurrent(SheetCell to, bool extend) {
   to.column = std::clamp(to.column, 0, ColumnCount() - 1);
   to.row = std::clamp(to.row, 0, RowCount() - 1);
   if (extend) {
-    const SheetCell from = InSheet(shiftAnchor_) ? shiftAnchor_ : current_;
+    // A selection that ends at the current cell goes on growing from its
+    // anchor, also when Shift went up and down again between the keys.
+    const bool growing = selection_.mode != SelectionMode::None && selection_.end == current_;
+    const SheetCell from = growing                 ? selection_.anchor
+                           : InSheet(shiftAnchor_) ? shiftAnchor_
+                                                   : current_;
     selection_ = {from == to ? SelectionMode::Single : SelectionMode::Rectangle, from, to};
   } else {
     selection_ = {SelectionMode::Single, to, to};
@@ -321,6 +334,7 @@ SheetChange SheetEditor::Copy() {
       out.loop = loop;
       out.dataType = row.dataType;
       out.decimals = row.decimals;
+      out.name = std::string(row.Name());
       out.unit = std::string(row.Text(0));
       out.value = env_.sheet.sheetValues[static_cast<std::size_t>(r)][loop];
       out.text = env_.sheet.FormatSheetCell(Values(), loop, r);
@@ -354,7 +368,9 @@ SheetChange SheetEditor::Paste() {
     const std::string_view unit = row.Text(0);
     if (from.dataType != row.dataType || !SameTextIgnoringCase(from.unit, unit) ||
         !SameHalf(from.loop, loop)) {
-      Tell(change, text_id::kModelMismatch, from.unit + " / " + std::string(unit));
+      Tell(change, text_id::kModelMismatch,
+           Described(from.name, from.dataType, from.unit) + " / " +
+               Described(row.Name(), row.dataType, unit));
       continue;
     }
     // The text as the source showed it, read as the destination reads a

@@ -78,6 +78,7 @@ struct CopiedCell {
   int loop = -1;
   int dataType = 0;
   int decimals = 0;
+  std::string name;  // the parameter's name, for the messages
   std::string unit;  // the row's text column 0
   std::string text;
   std::uint16_t value = 0;

@@ -339,7 +339,7 @@ bool CKalvoLDView::event(QEvent* event) {
 
 void CKalvoLDView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Shift) {
-    grid_.TakeShiftAnchor();
+    if (!event->isAutoRepeat()) grid_.TakeShiftAnchor();
     event->accept();
     return;
   }

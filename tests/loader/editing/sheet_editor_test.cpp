@@ -202,6 +202,11 @@ TEST_F(Sheet, MouseAndKeysMoveTheCurrentCellAndSelection) {
   EXPECT_EQ(grid.Current(), (SheetCell{1, 2}));
   EXPECT_EQ(grid.Selection().anchor, (SheetCell{1, 0}));
   EXPECT_EQ(grid.Selection().end, (SheetCell{1, 2}));
+  // Shift going up and down again between the keys keeps growing the block.
+  grid.TakeShiftAnchor();
+  grid.Key(SheetKey::Right, true);
+  EXPECT_EQ(grid.Selection().anchor, (SheetCell{1, 0}));
+  EXPECT_EQ(grid.Selection().end, (SheetCell{2, 2}));
   grid.Key(SheetKey::End, false);
   EXPECT_EQ(grid.Current(), (SheetCell{7, 2}));
   grid.Key(SheetKey::Right, false);
@@ -264,7 +269,8 @@ TEST_P(Paste, ChecksTypeUnitAndRange) {
             written ? catalogue::kMarkChanged : catalogue::kMarkNone);
   EXPECT_EQ(change.cells.size(), written ? 1u : 0u);
   if (c.told == 111) {
-    EXPECT_EQ(Said().front(), c.to == 1 ? "T111\ndegC / %" : "T111\ndegC / degC");
+    EXPECT_EQ(Said().front(), c.to == 1 ? "T111\nName A [degC] / Name B [%]"
+                                        : "T111\nName A [degC] / Name E [degC]");
   }
 }
 
