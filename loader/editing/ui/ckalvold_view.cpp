@@ -181,6 +181,9 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
 CKalvoLDView::~CKalvoLDView() {
   if (statusTimer_) killTimer(statusTimer_);
   polls_.show = nullptr;
+  // Open communication dialogs stop their polls as they go, which the
+  // command polls must still be there for.
+  qDeleteAll(findChildren<CCommunicationDlg*>(Qt::FindDirectChildrenOnly));
 }
 
 // --- Operations of the other windows ------------------------------------------
@@ -242,6 +245,9 @@ void CKalvoLDView::updateGeometries() {
   // Scroll bar pages are ten rows or columns.
   verticalScrollBar()->setPageStep(10);
   horizontalScrollBar()->setPageStep(10);
+  // A bar with nothing to scroll is shown greyed.
+  verticalScrollBar()->setEnabled(verticalScrollBar()->maximum() > 0);
+  horizontalScrollBar()->setEnabled(horizontalScrollBar()->maximum() > 0);
   if (corner_) {
     corner_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(),
                          horizontalHeader()->height());

@@ -73,8 +73,8 @@ void SheetModel::Reload() {
   if (rows_ > 0 && columns_ > 0)
     emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
                      {Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole});
-  emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columns_ - 1));
-  emit headerDataChanged(Qt::Vertical, 0, std::max(0, rows_ - 1));
+  if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+  if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
 QString SheetModel::GroupCaption() const {

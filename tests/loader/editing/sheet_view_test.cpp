@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/ui/ckalvold_view.h"
+#include "loader/editing/ui/communication_dlg.h"
 #include "loader/editing/ui/input_data_dlg.h"
 #include "loader/editing/ui/sheet_model.h"
 #include "loader/setup/initial_values.h"
@@ -72,6 +74,8 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
     setup::StationCodes codes;
     codes[1] = "VRXASKK00GC";
     codes[2] = "VRXASKK00GC";
+    codes[3] = "VRXAHKK00GC";
+    codes[4] = "VRXAHKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
     view = std::make_unique<CKalvoLDView>(nullptr, ctx, qtPort, engine);
     view->resize(900, 400);
@@ -112,7 +116,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
 
 TEST_F(SheetView, ModelGivesTextsColoursAndCaptions) {
   SheetModel& m = view->Model();
-  ASSERT_EQ(m.columnCount(), 8);
+  ASSERT_EQ(m.columnCount(), 16);
   EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "1 - ch1");
   EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString(), "2 - ch2");
   EXPECT_EQ(m.headerData(svRow, Qt::Vertical).toString(), "  Set value (SV)");
@@ -139,6 +143,11 @@ TEST_F(SheetView, ModelGivesTextsColoursAndCaptions) {
   EXPECT_EQ(m.data(Index(svRow, 3), Qt::TextAlignmentRole).toInt(),
             static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
   EXPECT_TRUE(m.flags(Index(svRow, 0)) & Qt::ItemIsEditable);
+
+  // A few rows in a window with room for many: the vertical bar is greyed.
+  ASSERT_LT(m.rowCount(), view->Layout().visibleRows);
+  EXPECT_FALSE(view->verticalScrollBar()->isEnabled());
+  EXPECT_TRUE(view->horizontalScrollBar()->isEnabled());  // 16 loop columns, room for 8
 
   // The names stay while the loops scroll.
   const int nameWidth = view->verticalHeader()->width();
@@ -239,6 +248,24 @@ TEST_F(SheetView, StatusLineEverySecond) {
   EXPECT_EQ(lines.front(), "Online: UpLoad ");
   ctx.link.words.transferState = link::TransferState::Idle;
   qtPort.onStatusText = nullptr;
+}
+
+// A command started from the sheet opens its communication dialog over the
+// sheet; the sheet may go (the program ends) while it is still open.
+TEST_F(SheetView, GoesWithAnOpenCommunicationDialog) {
+  ctx.link.onlineFlag = 1;
+  slave.AddStation(1);
+  const int trigger = ctx.catalogue.specialRegs.ActionTrigger(1, 2);
+  ASSERT_NE(trigger, 0);
+  slave.Set(1, trigger, 1);  // the module keeps the command running
+  ASSERT_EQ(view->Polls().CheckActionTrigger(1, 2, trigger, 1), 0);
+  QPointer<CCommunicationDlg> dlg;
+  ASSERT_TRUE(WaitFor([&] {
+    dlg = view->findChild<CCommunicationDlg*>();
+    return !dlg.isNull();
+  }));
+  view.reset();
+  EXPECT_TRUE(dlg.isNull());
 }
 
 }  // namespace
