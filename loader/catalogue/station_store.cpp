@@ -56,6 +56,24 @@ void StationStore::Reset() {
   loopLists = LoopLists{};
 }
 
+StoreImage StationStore::SaveImage() const {
+  StoreImage image;
+  image.records = std::make_unique<std::array<StationRecord, kStations + 1>>(*records_);
+  image.unsupported =
+      std::make_unique<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>>(
+          *unsupported_);
+  image.stationExists = stationExists;
+  image.loopLists = loopLists;
+  return image;
+}
+
+void StationStore::RestoreImage(const StoreImage& image) {
+  if (image.records) *records_ = *image.records;
+  if (image.unsupported) *unsupported_ = *image.unsupported;
+  stationExists = image.stationExists;
+  loopLists = image.loopLists;
+}
+
 int StationStore::ModuleKindOf(int station) const {
   if (!ValidStation(station)) return kKindNone;
   std::uint16_t letter = Record(station).modelCode[3];

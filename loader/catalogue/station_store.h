@@ -85,6 +85,16 @@ struct LoopLists {
 // The loop list of sheet kinds 1..5 (LoopLists::kControl ..), -1 for the others.
 int LoopListOfKind(int kind);
 
+// A whole copy of what a transfer or the factory defaults change in the
+// store: the records (values, marks, model codes, versions), the
+// unsupported marks, the defined stations and the loop lists.
+struct StoreImage {
+  std::unique_ptr<std::array<StationRecord, kStations + 1>> records;
+  std::unique_ptr<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>> unsupported;
+  std::array<std::uint8_t, kStations + 1> stationExists{};
+  LoopLists loopLists;
+};
+
 // Station numbers are 1..32 in every member that takes one; anything else
 // is no station (reads give 0, writes are ignored).
 class StationStore {
@@ -128,6 +138,11 @@ class StationStore {
 
   // Clears everything (stations, marks, loop lists) as at start-up.
   void Reset();
+
+  // The copy the comparisons take before they change the store, and put
+  // back afterwards byte for byte.
+  StoreImage SaveImage() const;
+  void RestoreImage(const StoreImage& image);
 
  private:
   static bool ValidStation(int station) { return station >= 1 && station <= kStations; }

@@ -57,6 +57,7 @@ inline constexpr int kFileFailed = 102;
 inline constexpr int kModelMismatch = 111;
 inline constexpr int kNoResponse = 114;
 inline constexpr int kReadOnly = 115;
+inline constexpr int kInvalidSetting = 116;  // also a failed write of the sheet's commands
 inline constexpr int kBackupQuestion = 118;
 inline constexpr int kBusy = 119;
 inline constexpr int kScanCancelled = 120;
@@ -64,6 +65,8 @@ inline constexpr int kTransferError = 121;
 inline constexpr int kDefinedStationsChanged = 124;
 inline constexpr int kUploadQuestion = 126;
 inline constexpr int kDownloadQuestion = 127;
+inline constexpr int kCheckTheData = 128;       // the end of a paste
+inline constexpr int kCannotCopyOrPaste = 129;  // nothing copied, or a value that cannot go there
 inline constexpr int kSomeStationsSilent = 134;
 // Model code positions 5, 6 and 7 differ: kModelPositionDiffers + 4 .. + 6
 // for the bits 4..6 of the comparison.
@@ -72,6 +75,17 @@ inline constexpr int kModelDiffersQuestion = 179;
 inline constexpr int kStationNotDefined = 192;
 inline constexpr int kNoStationResponded = 193;
 inline constexpr int kTransferIncomplete = 194;
+
+// The parameter sheet's context menu (the compare items are the menu's
+// texts). Text 111 also tells that a pasted or undone value does not fit.
+inline constexpr int kSheetAddStations = 6;
+inline constexpr int kSheetRemoveStation = 7;
+inline constexpr int kRelatedParameters = 55;
+inline constexpr int kSheetEdit = 185;
+inline constexpr int kSheetCopy = 186;
+inline constexpr int kSheetPaste = 187;
+inline constexpr int kSheetInsert = 188;
+inline constexpr int kSheetUndo = 189;
 
 // The exit dialog.
 inline constexpr int kExitCaption = 130;

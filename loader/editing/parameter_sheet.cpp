@@ -16,6 +16,7 @@ ParameterSheet::ParameterSheet(catalogue::StationStore& store, catalogue::Catalo
 }
 
 void ParameterSheet::Reset() {
+  groupName.clear();
   sheetRows.clear();
   relatedRows.clear();
   sheetValues.assign(kSheetRowsMax, {});
@@ -23,6 +24,32 @@ void ParameterSheet::Reset() {
   relatedValues.fill(0);
   relatedState.fill(0);
   undo = {};
+}
+
+SheetImage ParameterSheet::SaveImage() const {
+  SheetImage image;
+  image.sheetKind = sheetKind;
+  image.firstVisibleColumn = firstVisibleColumn;
+  image.favoriteSubKind = FavoriteSubKind();
+  image.sheetRows = sheetRows;
+  image.relatedRows = relatedRows;
+  image.sheetValues = sheetValues;
+  image.sheetCellState = sheetCellState;
+  image.relatedValues = relatedValues;
+  image.relatedState = relatedState;
+  return image;
+}
+
+void ParameterSheet::RestoreImage(const SheetImage& image) {
+  sheetKind = image.sheetKind;
+  firstVisibleColumn = image.firstVisibleColumn;
+  SetFavoriteSubKind(image.favoriteSubKind);
+  sheetRows = image.sheetRows;
+  relatedRows = image.relatedRows;
+  sheetValues = image.sheetValues;
+  sheetCellState = image.sheetCellState;
+  relatedValues = image.relatedValues;
+  relatedState = image.relatedState;
 }
 
 namespace {

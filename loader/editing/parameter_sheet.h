@@ -23,22 +23,42 @@ inline constexpr std::uint16_t kCellUnsupported = 1;  // painted "-"
 inline constexpr std::uint16_t kCellAbsent = 2;       // painted blank
 
 // The sheet's undo buffer: a region of cells and the values they held
-// before the last change, in the order they were changed.
+// before the last change, in the order they were changed. Each entry also
+// names the loop and register it was taken from: the rows on screen change
+// with the group, and an undo must not put a value into another parameter
+// that happens to stand at the same place (-1 and 0 when not known).
 struct UndoEntry {
   int column = 0;
   int row = 0;
   int dataType = 0;
   std::uint16_t value = 0;
+  int loop = -1;
+  int reg = 0;
 };
 struct UndoBuffer {
   int startColumn = 0, startRow = 0, endColumn = 0, endRow = 0;
   std::vector<UndoEntry> entries;
   // A single cell's change replaces whatever the buffer held.
-  void SetSingle(int column, int row, int dataType, std::uint16_t oldValue) {
+  void SetSingle(int column, int row, int dataType, std::uint16_t oldValue, int loop = -1,
+                 int reg = 0) {
     startColumn = endColumn = column;
     startRow = endRow = row;
-    entries.assign(1, UndoEntry{column, row, dataType, oldValue});
+    entries.assign(1, UndoEntry{column, row, dataType, oldValue, loop, reg});
   }
+};
+
+// A copy of the rows and caches, taken by the comparisons with the store's
+// image and put back with it.
+struct SheetImage {
+  int sheetKind = 1;
+  int firstVisibleColumn = 0;
+  int favoriteSubKind = 0;
+  std::vector<catalogue::ParaDef> sheetRows;
+  std::vector<catalogue::ParaDef> relatedRows;
+  std::vector<std::array<std::uint16_t, catalogue::kLoops>> sheetValues;
+  std::vector<std::array<std::uint16_t, catalogue::kLoops>> sheetCellState;
+  std::array<std::uint16_t, kSheetRowsMax> relatedValues{};
+  std::array<std::uint16_t, kSheetRowsMax> relatedState{};
 };
 
 class ParameterSheet {
@@ -81,6 +101,9 @@ class ParameterSheet {
   void ClearSheetCellState();
   // Empties rows and caches, as at start-up.
   void Reset();
+
+  SheetImage SaveImage() const;
+  void RestoreImage(const SheetImage& image);
 
   // The text of a cached sheet cell; empty for a row or loop outside the sheet.
   std::string FormatSheetCell(const catalogue::ValueContext& ctx, int loop, int rowIndex) const;

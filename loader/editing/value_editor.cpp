@@ -175,11 +175,13 @@ EditResult ValueEditor::CommitText(const EditTarget& target, std::string_view te
   if (!catalogue::RangeCheck(ctx, target.loop, value, row)) return Refuse(kInvalidValue, value);
   // Only the sheet's edits adjust the dependents on a change; the related
   // screen does that itself once its dialog has closed.
-  return Store(target, value, target.context == InputContext::Sheet, false);
+  ApplyRules rules;
+  rules.dependentOnChange = target.context == InputContext::Sheet;
+  return Apply(target, value, rules);
 }
 
-EditResult ValueEditor::Store(const EditTarget& target, std::int64_t value, bool dependentOnChange,
-                              bool dependentAlways) {
+EditResult ValueEditor::Apply(const EditTarget& target, std::int64_t value,
+                              const ApplyRules& rules) {
   EditResult r;
   r.value = value;
   const auto word = static_cast<std::uint16_t>(value);
@@ -187,7 +189,7 @@ EditResult ValueEditor::Store(const EditTarget& target, std::int64_t value, bool
   const int reg = target.Register();
   const ParaDef& row = *target.definition;
   r.oldValue = *target.cachedValue;
-  if (env_.link.onlineFlag.load() == 1 && *target.cachedValue == word) {
+  if (rules.skipWhenHeld && env_.link.onlineFlag.load() == 1 && *target.cachedValue == word) {
     r.outcome = EditOutcome::Unchanged;
     return r;
   }
@@ -199,16 +201,17 @@ EditResult ValueEditor::Store(const EditTarget& target, std::int64_t value, bool
   const std::uint16_t old = *target.cachedValue;
   if (old != word) {
     r.changed = true;
-    env_.undo.SetSingle(target.column, target.row, row.dataType, old);
+    if (rules.recordUndo)
+      env_.undo.SetSingle(target.column, target.row, row.dataType, old, target.loop, reg);
     *target.cachedValue = word;
     if (IsHolding(reg)) env_.store.SetWriteMark(station, reg);
-    if (dependentOnChange) {
+    if (rules.dependentOnChange) {
       ApplyDependentChanges(station, target.loop, reg, old);
       ++r.dependentRuns;
     }
   }
   r.triggerKind = env_.polls.CheckActionTrigger(station, target.loop, reg, word);
-  if (r.triggerKind >= 0 || dependentAlways) {
+  if (r.triggerKind >= 0 || rules.dependentAlways) {
     ApplyDependentChanges(station, target.loop, reg, old);
     ++r.dependentRuns;
   }
@@ -268,7 +271,10 @@ EditResult ValueEditor::CommitOption(const EditTarget& target, int selection,
       catalogue::kNotExcluded)
     return Refuse(target.context == InputContext::Related ? kExcludedInRelated : kInvalidValue,
                   selection);
-  return Store(target, selection, false, true);
+  ApplyRules rules;
+  rules.dependentOnChange = false;
+  rules.dependentAlways = true;
+  return Apply(target, selection, rules);
 }
 
 std::vector<std::string> ValueEditor::StationPickList(InputContext context) const {

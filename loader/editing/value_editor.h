@@ -132,6 +132,26 @@ class ValueEditor {
   // pickedDestination.
   int PickStation(InputContext context, const std::vector<std::string>& entries, int selection);
 
+  // --- The change itself -----------------------------------------------------
+  // How Apply follows a checked value through.
+  struct ApplyRules {
+    // Online, a value the module holds already (the cached one) is not
+    // written again (Unchanged).
+    bool skipWhenHeld = true;
+    // The dependent adjustment after a change of the value.
+    bool dependentOnChange = true;
+    // The dependent adjustment after every successful write.
+    bool dependentAlways = false;
+    // A change replaces the undo buffer by this one cell.
+    bool recordUndo = true;
+  };
+  // Writes a value that passed the checks to the target's register (through
+  // to the module when online), then: the cache, the write mark, the undo
+  // entry, the command poll and the dependent adjustment as the rules say.
+  // The typed input, the selection and the sheet's paste, insert and undo
+  // all change values through this.
+  EditResult Apply(const EditTarget& target, std::int64_t value, const ApplyRules& rules);
+
   // --- Follow-up ------------------------------------------------------------
   // After a successful change of register on the loop (old: its value
   // before; the new one is stored): nothing for a register without a
@@ -149,8 +169,6 @@ class ValueEditor {
 
  private:
   EditResult Refuse(int text, std::int64_t value);
-  EditResult Store(const EditTarget& target, std::int64_t value, bool dependentOnChange,
-                   bool dependentAlways);
 
   EditSurroundings env_;
 };

@@ -170,7 +170,9 @@ void TransferEngine::StartComparisonUpload() {
     errno = 0;
     [[maybe_unused]] const int refused =
         setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), getpriority(PRIO_PROCESS, 0) - 5);
+    offerBackup_ = false;
     const int result = TransferThread(TransferMode::Upload);
+    offerBackup_ = true;
     comparisonResult_ = result;
     comparisonDone_ = true;
     return result;
@@ -316,7 +318,8 @@ int TransferEngine::RunTransfer(TransferMode mode, bool assumedAll) {
   if (mode == TransferMode::OnlineStart) Sleep(300);
   int result = -1;
   if (mode == TransferMode::Upload) {
-    if (Tell(Port(), Text(text_id::kBackupQuestion), Buttons::OkCancel, Icon::Question) ==
+    if (offerBackup_.load() &&
+        Tell(Port(), Text(text_id::kBackupQuestion), Buttons::OkCancel, Icon::Question) ==
             Answer::Ok &&
         saveParameterFile)
       saveParameterFile();

@@ -75,7 +75,8 @@ class TransferEngine {
   // modules: an upload (cancelling a running transfer first) that sets a
   // done flag the comparison polls and keeps its result for it. The thread
   // asks for a higher scheduling priority; without the right to raise it
-  // (the usual desktop case) it runs at the normal one.
+  // (the usual desktop case) it runs at the normal one. It offers no backup:
+  // the comparison puts the PC's data back itself.
   void StartComparisonUpload();
   bool ComparisonDone() const { return comparisonDone_.load(); }
   int ComparisonResult() const { return comparisonResult_.load(); }
@@ -141,6 +142,8 @@ class TransferEngine {
   Worker transferWorker_;
   std::atomic<int> transferResult_{-1};
   std::atomic<bool> comparisonDone_{false};
+  // False while the comparison's upload runs: no backup question.
+  std::atomic<bool> offerBackup_{true};
   std::atomic<int> comparisonResult_{-1};
   std::mutex rereadMutex_;  // guards rereadWorkers_
   std::array<Worker, 33> rereadWorkers_;

@@ -45,7 +45,11 @@ CMainFrame::CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
 }
 
 CMainFrame::~CMainFrame() {
-  // A transfer still running ends (cooperatively) before the locks go.
+  // The sheet's command polls use the engine: the sheet goes first. A
+  // transfer still running ends (cooperatively) before the locks go.
+  port_.onRefreshSheet = nullptr;
+  delete sheet_;
+  sheet_ = nullptr;
   engine_.reset();
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
@@ -155,10 +159,22 @@ bool CMainFrame::CreateClient() {
   tree_ = new CTreeExp(editing::TreeSurroundings{ctx_.catalogue, ctx_.sheet, ctx_.viewFlags,
                                                  ctx_.textTable, ctx_.port, ctx_.paths.workDir},
                        port_, splitter_);
+  sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  // The tree loads a group into the sheet's core; the view then shows it
+  // from the top (a new group) or where it was (the same group reloaded).
+  connect(tree_, &CTreeExp::groupSelected, this, [this](bool resetView) {
+    if (!sheet_) return;
+    if (resetView)
+      sheet_->OnInitialUpdate();
+    else
+      sheet_->Refresh();
+  });
   // Data behind the sheet changed (a transfer ended, a file was loaded): the
   // group on the sheet is loaded again.
   port_.onRefreshTree = [this] { tree_->ReloadGroup(); };
-  sheet_ = new CKalvoLDView(splitter_);
+  port_.onRefreshSheet = [this] {
+    if (sheet_) sheet_->Refresh();
+  };
   splitter_->addWidget(tree_);
   splitter_->addWidget(sheet_);
   splitter_->setStretchFactor(0, 0);
@@ -437,7 +453,11 @@ void CMainFrame::OnFavoritesSave() {
   if (tree_->Core().ready) tree_->SaveFavorites(true);
 }
 void CMainFrame::OnStationNoChange() {}
-void CMainFrame::OnCompareModule() {}
-void CMainFrame::OnCompareInitial() {}
+void CMainFrame::OnCompareModule() {
+  if (sheet_) sheet_->CompareWithModules();
+}
+void CMainFrame::OnCompareInitial() {
+  if (sheet_) sheet_->CompareWithDefaults();
+}
 
 }  // namespace vrx::shell::ui

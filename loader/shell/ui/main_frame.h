@@ -29,13 +29,14 @@ class TransferEngine;
 
 namespace vrx::editing::ui {
 class CTreeExp;
-}
+class CKalvoLDView;
+}  // namespace vrx::editing::ui
 
 namespace vrx::shell::ui {
 
 using editing::ui::CTreeExp;
 class CMeterBar;
-class CKalvoLDView;
+using editing::ui::CKalvoLDView;
 class QtUserPort;
 
 class CMainFrame : public QMainWindow {

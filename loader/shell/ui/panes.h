@@ -1,18 +1,12 @@
 #pragma once
 // The two panes of the main window's splitter: the station tree (left) and
-// the parameter sheet (right), which grows into the class below.
-#include <QAbstractScrollArea>
-
+// the parameter sheet (right).
+#include "loader/editing/ui/ckalvold_view.h"
 #include "loader/editing/ui/tree_exp.h"
 
 namespace vrx::shell::ui {
 
-// The parameter sheet (right pane).
-class CKalvoLDView : public QAbstractScrollArea {
- public:
-  explicit CKalvoLDView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setObjectName("CKalvoLDView");
-  }
-};
+using editing::ui::CKalvoLDView;
+using editing::ui::CTreeExp;
 
 }  // namespace vrx::shell::ui
