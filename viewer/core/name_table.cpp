@@ -46,10 +46,10 @@ NameTable::Source NameTable::Load(const std::string& runtimeDir, const std::stri
                                   platform::NamedLock& appLock) {
   std::string bytes;
   bool another = false;
-  if (!runtimeDir.empty() && appLock.Open(runtimeDir, kAppLockName) == 0) {
-    another = appLock.HeldElsewhere();
-    appLock.Lock();
-  }
+  // Like a mutex created initially owned: ours when it is free; when
+  // another viewer has it, it stays theirs.
+  if (!runtimeDir.empty() && appLock.Open(runtimeDir, kAppLockName) == 0)
+    another = !appLock.TryLock();
   if (another) {
     platform::SharedBlock block;
     if (block.Open(runtimeDir, kNameTableFile, platform::SharedBlock::Access::ReadOnly) == 0) {

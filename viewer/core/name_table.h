@@ -42,8 +42,8 @@ class NameTable {
 
   // Loads the table for this process. `appLock` is the viewer's named lock
   // "Trend": when another viewer holds it, that viewer's shared copy is read
-  // (the file when there is none); otherwise the file is read and published.
-  // The lock is taken and kept for the life of the process. runtimeDir may
+  // (the file when there is none); otherwise this viewer takes the lock for
+  // its lifetime, reads the file and publishes it. runtimeDir may
   // be empty (no shared copy, no lock). Returns where the texts came from.
   Source Load(const std::string& runtimeDir, const std::string& filePath,
               platform::NamedLock& appLock);
