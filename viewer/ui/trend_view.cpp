@@ -137,6 +137,7 @@ CTrendView::CTrendView(const NameTable& names, std::string codePage, QWidget* pa
       number->setFont(bold);
       auto* scale = new QRadioButton(this);
       scale->setObjectName(QStringLiteral("scale%1").arg(k + 1));
+      scale->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       scaleGroup_->addButton(scale, k);
       loop_[k] = new QLabel(this);
       item_[k] = new QLabel(this);
