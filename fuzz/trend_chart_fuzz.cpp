@@ -33,8 +33,8 @@ void Prepare(TrendBuffer& b) {
   b.lastIndex = 700;
   std::strcpy(b.groupName, "Group");
   for (int i = 0; i < vrx::trend::kRingSlots; ++i)
-    std::snprintf(b.timeStamps[i], vrx::trend::kStampSize, "2026/12/16 %02d:%02d:%02d",
-                  i / 3600, i / 60 % 60, i % 60);
+    std::snprintf(b.timeStamps[i], vrx::trend::kStampSize, "2026/12/16 %02d:%02d:%02d", i / 3600,
+                  i / 60 % 60, i % 60);
   for (int k = 0; k < vrx::trend::kPenCount; ++k) {
     auto& p = b.pens[k];
     p.defined = p.sampled = 1;
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const v::PlacedText& t : frame.timeLabels)
     VRX_FUZZ_CHECK(t.text.size() < vrx::trend::kStampSize);
   VRX_FUZZ_CHECK(frame.valueLabels.size() == 5);
-  for (const v::PlacedText& t : frame.valueLabels) VRX_FUZZ_CHECK(!t.text.empty() && t.text.size() < 400);
+  for (const v::PlacedText& t : frame.valueLabels)
+    VRX_FUZZ_CHECK(!t.text.empty() && t.text.size() < 400);
   VRX_FUZZ_CHECK(frame.scalePen >= 0 && frame.scalePen < vrx::trend::kPenCount);
   VRX_FUZZ_CHECK(frame.gridRows.size() <= 3);
   for (int y : frame.gridRows) VRX_FUZZ_CHECK(y > 0 && y < h);
