@@ -2,6 +2,8 @@
 // closed by another process as the loader does it, the passive window, the
 // menu and the scale selectors; and the program's command line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -201,6 +204,55 @@ TEST(TrendProgram, CommandLine) {
     EXPECT_NE(p.ReadLine().find("Usage: vrx-trend"), std::string::npos);
     EXPECT_EQ(p.Wait(), 0);
   }
+}
+
+// The real program as the loader meets it: started without parameters it
+// shows the default buffer; the loader's exit closes it by its title, and a
+// SIGTERM ends it as cleanly. Either way it clears viewerOpen and exits 0.
+class TrendProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    ASSERT_EQ(block.Create(run, "LDTrendBuffer", trend::kTrendBufferSize), 0);
+    Buf()->viewerOpen = 1;
+  }
+  trend::TrendBuffer* Buf() { return static_cast<trend::TrendBuffer*>(block.Data()); }
+  // Waits until the window can be found (a bound, not a measurement).
+  bool WaitForWindow(test::Peer& loader, const std::string& title) {
+    for (int i = 0; i < 200; ++i) {
+      if (loader.Ask("find " + title) == "found") return true;
+      ::usleep(50000);
+    }
+    return false;
+  }
+  test::TempDir dir;
+  const std::string run = dir / "run";
+  test::ScopedEnv env{"VRX_RUNTIME_DIR", run};
+  test::ScopedEnv config{"XDG_CONFIG_HOME", dir / "config"};
+  test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+  platform::SharedBlock block;
+};
+
+TEST_F(TrendProgramRun, LoaderExitClosesAViewerStartedWithoutParameters) {
+  test::ChildProcess viewer(test::ProductBinary("vrx-trend"), {"-platform", "offscreen"});
+  test::Peer loader;
+  ASSERT_TRUE(WaitForWindow(loader, "TrendDisplay - Trend"));
+  EXPECT_EQ(loader.Ask("close TrendDisplay - Trend"), "closed");
+  EXPECT_EQ(viewer.Wait(), 0);
+  EXPECT_EQ(Buf()->viewerOpen, 0);
+  EXPECT_EQ(loader.Ask("find TrendDisplay - Trend"), "none");
+}
+
+TEST_F(TrendProgramRun, TerminationSignalEndsTheViewerCleanly) {
+  ASSERT_EQ(block.Create(run, "VRXLD2_LDTrBuf1", trend::kTrendBufferSize), 0);
+  Buf()->viewerOpen = 1;
+  test::ChildProcess viewer(test::ProductBinary("vrx-trend"), {"/2", "/1"});
+  test::Peer loader;
+  ASSERT_TRUE(WaitForWindow(loader, "TrendDisplay - Trend3_1"));
+  const int status = viewer.Kill(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Buf()->viewerOpen, 0);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "viewer/ui/trend_app.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +86,32 @@ std::string WorkFolder(const std::string& given) {
   return cwd;
 }
 
+// SIGTERM and SIGINT (a session that ends, Ctrl+C) close the window the
+// normal way, so that viewerOpen is cleared as after a click on the close
+// box. The handler only writes a byte; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+}
+
+void CloseOnStopSignals(QWidget& window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char b;
+    [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &b, 1);
+    window.close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
 }  // namespace
 
 int RunTrendApp(int argc, char** argv) {
@@ -114,6 +145,7 @@ int RunTrendApp(int argc, char** argv) {
   names.Load(runtimeDir, WorkFolder(opts.workdir) + "/" + kNameTableFile, appLock);
 
   CTrendFrame frame(launch, names, codePage, runtimeDir);
+  CloseOnStopSignals(frame);
   frame.show();
   if (const int e = frame.StartView(); e != 0) {
     std::fprintf(stderr, "vrx-trend: the buffer %s cannot be opened (%s)\n",
