@@ -39,6 +39,8 @@ class TrendSnapshot {
   std::string Stamp(int ringIndex) const;
 
   const trend::TrendBuffer& Raw() const { return *buf_; }
+  // The copy itself, for a reader that copies the block in its own way.
+  trend::TrendBuffer& Storage() { return *buf_; }
 
  private:
   std::unique_ptr<trend::TrendBuffer> buf_;

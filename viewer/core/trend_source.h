@@ -25,7 +25,9 @@ class TrendSource {
   bool Created() const { return created_; }
 
   // Copies the block as it is now; the writer takes no notice of readers.
-  void Read(TrendSnapshot& snap) const;
+  // A block that another program cut short under the mapping reads as all
+  // zero (false) instead of ending the viewer.
+  bool Read(TrendSnapshot& snap) const;
 
   // Says the window is gone (viewerOpen = 0) and unmaps the block. The only
   // word the viewer ever writes.
