@@ -84,7 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto buffer = std::make_unique<TrendBuffer>();
   v::TrendSnapshot snap;
   if (prepared) {
-    Prepare(*buffer);
+    // The prepared buffer is made once; each input starts from a copy.
+    static const auto base = [] {
+      auto b = std::make_unique<TrendBuffer>();
+      Prepare(*b);
+      return b;
+    }();
+    std::memcpy(buffer.get(), base.get(), sizeof(TrendBuffer));
     Overlay(*buffer, data, size);
     snap.Take(buffer.get(), sizeof(TrendBuffer));
   } else {
