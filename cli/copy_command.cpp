@@ -72,8 +72,8 @@ int LoadFile(LoaderContext& ctx, const std::string& path, FileImage& image) {
 int Refuse(const LoaderContext& ctx, CopyCheck check) {
   std::string message;
   if (const int text = utility::CheckText(check))
-    message = ToUtf8(ctx.textTable.GetText(text), CodePageOfLanguage(ctx.comSettings.language)) +
-              " (";
+    message =
+        ToUtf8(ctx.textTable.GetText(text), CodePageOfLanguage(ctx.comSettings.language)) + " (";
   message += utility::CheckReason(check);
   if (utility::CheckText(check)) message += ")";
   return Refused(message + "; nothing was written");
@@ -114,7 +114,8 @@ bool ControllerSystem(const LoaderContext& ctx) {
 }
 
 constexpr const char* kOnlyController =
-    "station copies and moves are made in the controller system only (--classification 0)";
+    "station copies and moves are made in the controller system only (--classification 0); "
+    "nothing was written";
 
 }  // namespace
 

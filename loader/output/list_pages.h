@@ -51,9 +51,9 @@ struct ListPageGeometry {
 };
 
 struct ListPage {
-  int number = 0;                       // 1-based
-  int firstColumn = 0, endColumn = 0;   // value columns [first, end)
-  int firstRow = 0, endRow = 0;         // table rows [first, end)
+  int number = 0;                      // 1-based
+  int firstColumn = 0, endColumn = 0;  // value columns [first, end)
+  int firstRow = 0, endRow = 0;        // table rows [first, end)
   int columnBand = 0, rowBand = 0;
 };
 

@@ -23,14 +23,20 @@ constexpr int kModelCodeCells = 13;
 constexpr std::size_t kHoldingStart =
     catalogue::kFirstHoldingRegister - catalogue::kFirstInputRegister;
 
-bool ValidStation(int s) { return s >= 1 && s <= kStations; }
-bool ValidChannel(int c) { return c >= 1 && c <= catalogue::kChannels; }
+bool ValidStation(int s) {
+  return s >= 1 && s <= kStations;
+}
+bool ValidChannel(int c) {
+  return c >= 1 && c <= catalogue::kChannels;
+}
 
 std::uint16_t* ChannelBlock(StationRecord& r, int channel) {
   return r.registerImage + kHoldingStart + static_cast<std::size_t>(kChannelBlock * channel);
 }
 
-bool IsControl(int kind) { return kind == catalogue::kKindA || kind == catalogue::kKindB; }
+bool IsControl(int kind) {
+  return kind == catalogue::kKindA || kind == catalogue::kKindB;
+}
 bool IsAnalog(int kind) {
   return kind == catalogue::kKindAnalog || kind == catalogue::kKindAnalogInput ||
          kind == catalogue::kKindAnalogOutput;
@@ -242,9 +248,9 @@ int RunMoveStation(const MoveSurroundings& env, const PickSourceStation& pickSou
   if (!ValidStation(from) || !store.stationExists[from]) return 0;
   const int to = pickDestination(from);
   if (!ValidStation(to)) return 0;
-  if (!env.port || env.port->Message(MoveQuestion(env.texts, from, to),
-                                     platform::Buttons::YesNoDefaultNo,
-                                     platform::Icon::Warning) != platform::Answer::Yes)
+  if (!env.port ||
+      env.port->Message(MoveQuestion(env.texts, from, to), platform::Buttons::YesNoDefaultNo,
+                        platform::Icon::Warning) != platform::Answer::Yes)
     return 0;
   if (from == to || MoveStation(store, from, to) != CopyCheck::Ok) return 0;
   env.sheet.ClearSheetCellState();

@@ -30,13 +30,13 @@ inline constexpr int kHalf = 16;            // stations per half of the line
 // Why a copy or a move was not done.
 enum class CopyCheck {
   Ok,
-  ReversedRange,    // the last target lies before the first (text 116)
-  KindMismatch,     // a target module is of another kind (text 128)
-  NotDefined,       // the source station is not defined
-  OtherHalf,        // a target lies in the other half of the line
-  NoSuchStation,    // a station number outside 1..32
-  NoSuchChannel,    // a channel number outside 1..4
-  NotControlHalf,   // channels are copied within the stations 1..16 only
+  ReversedRange,   // the last target lies before the first (text 116)
+  KindMismatch,    // a target module is of another kind (text 128)
+  NotDefined,      // the source station is not defined
+  OtherHalf,       // a target lies in the other half of the line
+  NoSuchStation,   // a station number outside 1..32
+  NoSuchChannel,   // a channel number outside 1..4
+  NotControlHalf,  // channels are copied within the stations 1..16 only
 };
 
 // The text-table number that tells a refusal to the user (0 when the
@@ -46,7 +46,9 @@ int CheckText(CopyCheck check);
 std::string CheckReason(CopyCheck check);
 
 // The station's half of the line: 0 for 1..16, 1 for 17..32.
-inline int HalfOf(int station) { return station > kHalf ? 1 : 0; }
+inline int HalfOf(int station) {
+  return station > kHalf ? 1 : 0;
+}
 
 // --- Record steps --------------------------------------------------------------
 
@@ -65,8 +67,8 @@ CopyCheck CheckChannelCopy(const catalogue::StationStore& store, int station, in
                            int firstChannel, int lastChannel);
 // kindCheck: the module kinds are compared (the copy among 1..16); the
 // copy among 17..32 has none.
-CopyCheck CheckStationCopy(const catalogue::StationStore& store, int fromStation,
-                           int firstStation, int lastStation);
+CopyCheck CheckStationCopy(const catalogue::StationStore& store, int fromStation, int firstStation,
+                           int lastStation);
 CopyCheck CheckMove(const catalogue::StationStore& store, int from, int to);
 
 // --- Store operations ------------------------------------------------------------

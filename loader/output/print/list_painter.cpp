@@ -8,7 +8,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <cmath>
 #include <cstring>
 
@@ -106,10 +105,9 @@ void PaintPage(QPainter& p, const Plan& plan, const PrintableList& list, const L
       p.fillRect(r, header ? caption : names);
       p.drawRect(r);
       p.setPen(Qt::black);
-      p.drawText(r.adjusted(pad, 0, -pad, 0),
-                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                 p.fontMetrics().elidedText(n[i], Qt::ElideRight,
-                                            static_cast<int>(r.width() - 2 * pad)));
+      p.drawText(
+          r.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+          p.fontMetrics().elidedText(n[i], Qt::ElideRight, static_cast<int>(r.width() - 2 * pad)));
       x += plan.widths.names[i];
     }
     for (int c = page.firstColumn; c < page.endColumn; ++c) {
@@ -118,10 +116,10 @@ void PaintPage(QPainter& p, const Plan& plan, const PrintableList& list, const L
       if (header) p.fillRect(r, caption);
       p.drawRect(r);
       p.setPen(Qt::black);
-      p.drawText(r.adjusted(pad, 0, -pad, 0),
-                 (header ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter |
-                     Qt::TextSingleLine,
-                 value(c));
+      p.drawText(
+          r.adjusted(pad, 0, -pad, 0),
+          (header ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine,
+          value(c));
       x += r.width();
     }
     const QRectF r(x, y, plan.widths.unit, h);

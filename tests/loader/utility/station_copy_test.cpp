@@ -22,7 +22,9 @@ using platform::Answer;
 // One value per channel block and one outside the channels, so that a copy
 // that takes too much or too little shows.
 constexpr int kOwnRegister = 40100;  // station-wide, no channel block
-int ChannelReg(int channel, int offset) { return 40000 + 1000 * channel + offset; }
+int ChannelReg(int channel, int offset) {
+  return 40000 + 1000 * channel + offset;
+}
 
 struct Store : ::testing::Test {
   catalogue::TextTable texts;
@@ -38,9 +40,8 @@ struct Store : ::testing::Test {
     ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
     texts.Parse(std::string(table.View()), add.View());
     catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(
-        catalogue.LoadForClassification(catalogue::Classification::ControllerSystem, texts),
-        catalogue::kTableOk);
+    ASSERT_EQ(catalogue.LoadForClassification(catalogue::Classification::ControllerSystem, texts),
+              catalogue::kTableOk);
     user.SetCodePage("CP1252");
   }
 
@@ -53,8 +54,7 @@ struct Store : ::testing::Test {
       for (int off : {0, 1, 999})
         store.Record(station).registerImage[ChannelReg(ch, off) - 30000] =
             static_cast<std::uint16_t>(station * 100 + ch * 10 + off % 10);
-    store.Record(station).registerImage[kOwnRegister - 30000] =
-        static_cast<std::uint16_t>(station);
+    store.Record(station).registerImage[kOwnRegister - 30000] = static_cast<std::uint16_t>(station);
     store.RebuildLoopLists();
   }
   std::uint16_t Value(int station, int reg) const {
@@ -93,7 +93,7 @@ TEST_F(Store, ChannelCopyRefusals) {
     int station, from, first, last;
     CopyCheck expected;
   } cases[] = {
-      {3, 1, 4, 2, CopyCheck::ReversedRange}, {5, 1, 1, 4, CopyCheck::NotDefined},
+      {3, 1, 4, 2, CopyCheck::ReversedRange},   {5, 1, 1, 4, CopyCheck::NotDefined},
       {17, 1, 1, 1, CopyCheck::NotControlHalf}, {3, 0, 1, 4, CopyCheck::NoSuchChannel},
       {3, 1, 1, 5, CopyCheck::NoSuchChannel},   {33, 1, 1, 4, CopyCheck::NoSuchStation},
   };
@@ -192,8 +192,7 @@ TEST_F(Store, OkAsksThenTellsTheRefusalAndReloadsTheTree) {
             UtilityOutcome::Refused);
   // A reversed channel range: question 104 (OK), then text 116.
   user.QueueAnswer(Answer::Ok);
-  EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 4, 1}),
-            UtilityOutcome::Refused);
+  EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 4, 1}), UtilityOutcome::Refused);
   // Cancel at the question: nothing, no message.
   user.QueueAnswer(Answer::Cancel);
   EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 1, 4}),
@@ -210,8 +209,7 @@ TEST_F(Store, OkAsksThenTellsTheRefusalAndReloadsTheTree) {
   EXPECT_EQ(user.TreeRefreshes(), 3) << "the tree reloads whatever came of it";
 
   user.QueueAnswer(Answer::Ok);
-  EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 1, 4}),
-            UtilityOutcome::Copied);
+  EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 1, 4}), UtilityOutcome::Copied);
   EXPECT_EQ(Value(1, ChannelReg(4, 999)), Value(1, ChannelReg(2, 999)));
 }
 
@@ -283,7 +281,9 @@ TEST_F(Store, MoveOverADefinedStationOverwritesIt) {
   Define(2, "VRXASKK00FN");
   Define(5, "VRXVM4000G");
   user.QueueAnswer(Answer::Yes);
-  EXPECT_EQ(RunMoveStation(MoveEnv(), [] { return 2; }, [](int) { return 5; }), 5);
+  EXPECT_EQ(RunMoveStation(
+                MoveEnv(), [] { return 2; }, [](int) { return 5; }),
+            5);
   EXPECT_EQ(store.Record(5).ModelCode().substr(0, 4), "VRXA");
   EXPECT_EQ(Value(5, kOwnRegister), 2);
 }
@@ -310,7 +310,9 @@ TEST_F(Store, MoveStopsWithoutChange) {
     platform::ScriptedUserPort port;
     port.QueueAnswer(c.answer);
     MoveSurroundings env{store, sheet, texts, &port};
-    EXPECT_EQ(RunMoveStation(env, [&] { return c.from; }, [&](int) { return c.to; }), 0)
+    EXPECT_EQ(RunMoveStation(
+                  env, [&] { return c.from; }, [&](int) { return c.to; }),
+              0)
         << c.what;
     EXPECT_EQ(port.Messages().size(), c.questions) << c.what;
     EXPECT_EQ(std::memcmp(before.data(), store.Records().data(), sizeof before), 0) << c.what;
@@ -321,7 +323,8 @@ TEST_F(Store, MoveStopsWithoutChange) {
 TEST_F(Store, MoveDoesNothingWithoutAModelCodeOrOutsideTheControllerSystem) {
   store.stationExists[3] = 1;  // defined, but without a code
   bool picked = false;
-  EXPECT_EQ(RunMoveStation(MoveEnv(), [&] { return picked = true, 3; }, [](int) { return 9; }),
+  EXPECT_EQ(RunMoveStation(
+                MoveEnv(), [&] { return picked = true, 3; }, [](int) { return 9; }),
             0);
   EXPECT_FALSE(picked);
 
@@ -333,7 +336,9 @@ TEST_F(Store, MoveDoesNothingWithoutAModelCodeOrOutsideTheControllerSystem) {
   comStore.Record(1).SetModelCode("VRXCS0000G");
   editing::ParameterSheet comSheet{comStore, com};
   MoveSurroundings env{comStore, comSheet, texts, &user};
-  EXPECT_EQ(RunMoveStation(env, [&] { return picked = true, 1; }, [](int) { return 2; }), 0);
+  EXPECT_EQ(RunMoveStation(
+                env, [&] { return picked = true, 1; }, [](int) { return 2; }),
+            0);
   EXPECT_FALSE(picked);
 }
 
