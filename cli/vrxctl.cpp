@@ -220,7 +220,8 @@ int List(LoaderContext& ctx, const Options& o) {
   const int kind = vrx::output::ParameterListKind(classification, o.kind.value_or(0));
   if (kind == 0) return Usage("list needs --kind 1..5");
   if (!o.pdf.empty() && o.spreadsheet)
-    return Usage("--pdf prints the values as the sheet shows them; --spreadsheet does not go with it");
+    return Usage(
+        "--pdf prints the values as the sheet shows them; --spreadsheet does not go with it");
   auto& catalogue = ctx.catalogue;
   auto& store = ctx.store;
   const auto load = vrx::transfer::LoadParameterFile(store, o.words[1]);
