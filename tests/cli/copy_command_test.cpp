@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -128,7 +129,7 @@ TEST_F(CopyCommands, ChangeOnlyTheValuesTheyCopy) {
          f[9] = f[1];
          f[1].existsCopy = 0;
          f[1].versionValid = 0;
-         std::memset(f[1].modelCode, 0, 26);
+         std::fill_n(f[1].modelCode, 13, std::uint16_t{0});
        }},
       // Over a defined station: overwritten.
       {"move-station FILE 17 18",
@@ -136,7 +137,7 @@ TEST_F(CopyCommands, ChangeOnlyTheValuesTheyCopy) {
          f[18] = f[17];
          f[17].existsCopy = 0;
          f[17].versionValid = 0;
-         std::memset(f[17].modelCode, 0, 26);
+         std::fill_n(f[17].modelCode, 13, std::uint16_t{0});
        }},
       {"move-station FILE 2 2", [](SetFile&) {}},
   };
@@ -155,7 +156,9 @@ TEST_F(CopyCommands, ChangeOnlyTheValuesTheyCopy) {
     ASSERT_EQ(now.size(), original.Bytes().size());
     EXPECT_TRUE(now == expected.Bytes()) << "other bytes changed";
     // Replaced by a new file, not rewritten in place; nothing left beside it.
-    if (expected.Bytes() != original.Bytes()) EXPECT_NE(Inode(file), before);
+    if (expected.Bytes() != original.Bytes()) {
+      EXPECT_NE(Inode(file), before);
+    }
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
       entries += e.path().filename().string().rfind("plant", 0) == 0;
