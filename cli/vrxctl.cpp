@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>

@@ -196,7 +196,7 @@ const platform::CommandLineReader& OptionReader() {
       {{"out"}, true},
       {{"kind"}, true},
       {{"spreadsheet"}, false},
-      {{"pdf"}, true},
+      {{"pdf"}, true},  // list: the printed form as a PDF
       {{"classification"}, true},
       {{"language"}, true},
       {{"poll-timeout"}, true},
@@ -303,10 +303,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return parsed;
   }
-  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download",
-                                                  "diff", "set",   "get",  "init",
-                                                  "copy-channel", "copy-station",
-                                                  "move-station"};
+  static const std::set<std::string> kCommands = {
+      "read", "write", "list", "upload",       "download",     "diff",
+      "set",  "get",   "init", "copy-channel", "copy-station", "move-station"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))
