@@ -195,6 +195,12 @@ int ListPdf(LoaderContext& ctx, const Options& o, int kind,
   static char offscreen[] = "offscreen";
   static char* argv[] = {name, platformOption, offscreen, nullptr};
   static int argc = 3;
+  // Qt's notes about the session (no runtime folder and the like) are no
+  // business of a command that writes a file; failures are said below.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::cerr << "vrxctl: " << text.toStdString() << "\n";
+  });
   QGuiApplication app(argc, argv);
   const std::string codePage = vrx::CodePageOfLanguage(ctx.comSettings.language);
   // The kind's name as the tree shows it heads each page.
