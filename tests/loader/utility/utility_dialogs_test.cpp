@@ -209,5 +209,23 @@ TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
             0u);
 }
 
+// In a Com classification the list is of the Com kind whatever the list
+// shows, so the list is greyed; the print job names 8 columns.
+TEST_F(Dialogs, ComClassificationGreysTheKindList) {
+  ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::Com, ctx.textTable),
+            catalogue::kTableOk);
+  ctx.store.Reset();
+  ctx.store.stationExists[1] = 1;
+  ctx.store.Record(1).SetModelCode("VRXCSKD37G");
+  ctx.store.RebuildLoopLists();
+  output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
+  EXPECT_FALSE(dlg.KindList()->isEnabled());
+  EXPECT_EQ(dlg.Kind(), 6);
+  dlg.preview = [](QPrinter&, const std::function<void(QPrinter&)>&) {};
+  QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
+  const std::string job = vrx::test::ReadFileBytes(output::PrintJobPath(ctx.paths.workDir));
+  EXPECT_EQ(job.substr(job.size() - 8), "/8/0/END") << job;
+}
+
 }  // namespace
 }  // namespace vrx::utility::ui
