@@ -22,6 +22,7 @@
 #include "loader/core/loader_context.h"
 #include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
+#include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/shell/menu_model.h"
@@ -31,6 +32,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/utility/ui/cuty_tab.h"
 
 #ifdef VRX_HAVE_X11
 #include <X11/XKBlib.h>
@@ -160,6 +162,7 @@ bool CMainFrame::CreateClient() {
                                                  ctx_.textTable, ctx_.port, ctx_.paths.workDir},
                        port_, splitter_);
   sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  sheet_->moveStation = true;
   // The tree loads a group into the sheet's core; the view then shows it
   // from the top (a new group) or where it was (the same group reloaded).
   connect(tree_, &CTreeExp::groupSelected, this, [this](bool resetView) {
@@ -389,8 +392,12 @@ void CMainFrame::OnModuleStatus() {
 void CMainFrame::OnPilcDisp() {
   setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
 }
-void CMainFrame::OnUtility() {}
-void CMainFrame::OnParametersList() {}
+void CMainFrame::OnUtility() {
+  utility::ui::RunUtility(ctx_, port_, this);
+}
+void CMainFrame::OnParametersList() {
+  output::ui::RunParameterList(ctx_, port_, printer_, this);
+}
 void CMainFrame::OnTrendDef(int /*trend*/) {
   if (BusyCheck(ctx_)) return;
 }
@@ -452,7 +459,9 @@ void CMainFrame::OnFavoritesOpen() {
 void CMainFrame::OnFavoritesSave() {
   if (tree_->Core().ready) tree_->SaveFavorites(true);
 }
-void CMainFrame::OnStationNoChange() {}
+void CMainFrame::OnStationNoChange() {
+  if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Data(), sheet_->Editor(), this);
+}
 void CMainFrame::OnCompareModule() {
   if (sheet_) sheet_->CompareWithModules();
 }
