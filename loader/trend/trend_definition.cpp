@@ -70,8 +70,9 @@ void ReadPenLine(std::string_view line, std::string_view unusedText, TrendGroup&
 
 // The shortest text that reads back as x, for a value whose row is unknown.
 std::string ShortestReal(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  // Fixed notation, as the reader takes no exponent.
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
   return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
