@@ -24,9 +24,9 @@ void CMainFrame::CreateTrends() {
         [this, trend, how] {
           trend::ui::CTrendDefDlg* dlg = TrendDialog(trend);
           if (how == trend::SamplingEnd::StoppedByAll && dlg) dlg->OnSamplingEnded();
-          if (how == trend::SamplingEnd::SampledElsewhere)
-            port_.Message(ctx_.GetText(text_id::kTrendSampledElsewhere), platform::Buttons::Ok,
-                          platform::Icon::None);
+          if (how == trend::SamplingEnd::SampledElsewhere && ctx_.port)
+            ctx_.port->Message(ctx_.GetText(text_id::kTrendSampledElsewhere), platform::Buttons::Ok,
+                               platform::Icon::None);
         },
         Qt::QueuedConnection);
   };

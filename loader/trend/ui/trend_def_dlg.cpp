@@ -144,6 +144,11 @@ QString CTrendDefDlg::Text(int n) const {
   return shell::ui::UiText(feature_.Context().textTable, port_, n);
 }
 
+void CTrendDefDlg::Tell(int n) const {
+  if (platform::UserPort* user = feature_.Context().port)
+    user->Message(feature_.Context().GetText(n), platform::Buttons::Ok, platform::Icon::None);
+}
+
 std::string CTrendDefDlg::Bytes(const QString& text) const {
   return FromUtf8(text.toStdString(), port_.CodePage());
 }
@@ -225,8 +230,7 @@ void CTrendDefDlg::OnTrendDisp() {
     started = launchViewer && launchViewer(session_.Launch());
   }
   if (!started) {
-    port_.Message(feature_.Context().GetText(t::kFileFailed), platform::Buttons::Ok,
-                  platform::Icon::None);
+    Tell(t::kFileFailed);
     return;
   }
   session_.ViewerStarted();
@@ -234,18 +238,15 @@ void CTrendDefDlg::OnTrendDisp() {
 }
 
 void CTrendDefDlg::OnCsvDisp() {
-  if (!openDocument || !openDocument(session_.LogPath()))
-    port_.Message(feature_.Context().GetText(t::kFileFailed), platform::Buttons::Ok,
-                  platform::Icon::None);
+  if (!openDocument || !openDocument(session_.LogPath())) Tell(t::kFileFailed);
 }
 
 void CTrendDefDlg::OnCancel() {
-  if (session_.Cancel(Entries()) != 0)
-    port_.Message(feature_.Context().GetText(t::kFileFailed), platform::Buttons::Ok,
-                  platform::Icon::None);
+  if (session_.Cancel(Entries()) != 0) Tell(t::kFileFailed);
   if (timer_) killTimer(timer_);
   timer_ = 0;
-  close();
+  // Ends the dialog, which deletes itself (WA_DeleteOnClose).
+  QDialog::reject();
 }
 
 void CTrendDefDlg::reject() {

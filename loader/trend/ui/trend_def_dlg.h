@@ -64,6 +64,8 @@ class CTrendDefDlg : public QDialog {
   void OnCsvDisp();
   void OnCancel();
   QString Text(int n) const;
+  // Shows text n through the program's user port.
+  void Tell(int n) const;
   std::string Bytes(const QString& text) const;
 
   TrendFeature& feature_;
