@@ -290,7 +290,11 @@ void TrendSampler::Run(int trend, int maxTicks) {
   const std::uint32_t cycle = static_cast<std::uint32_t>(std::clamp(group.cycleSeconds, 1, 60));
 
   SamplingEnd how = SamplingEnd::Stopped;
+  // Ticks keep to the cycle: each is due a cycle after the one before,
+  // however long the waits for the locks and the exchange took.
+  std::uint64_t due = env_.clock.TickCount();
   while (stopAll_.load() == 0) {
+    const std::uint64_t next = due + cycle * 1000u;
     {
       platform::NamedLockGuard trendLock(env_.mutexTrend);
       TrendBuffer& scratch = *env_.blocks.Scratch();
@@ -363,12 +367,13 @@ void TrendSampler::Run(int trend, int maxTicks) {
       if (stopRequest_[static_cast<std::size_t>(trend)].load() == 1) break;
     }
     // The sleep is cut into slices so that a stop is seen within one.
-    std::uint32_t left = cycle * 1000 - 800;
-    while (left > 0 && !StopWanted(trend)) {
-      const std::uint32_t slice = std::min(left, kStopSliceMs);
-      env_.clock.SleepMs(slice);
-      left -= slice;
-    }
+    std::uint64_t now = env_.clock.TickCount();
+    for (; now < next && !StopWanted(trend); now = env_.clock.TickCount())
+      env_.clock.SleepMs(
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kStopSliceMs)));
+    // A tick that overran its cycle by a whole cycle starts the count anew
+    // rather than running the missed ticks back to back.
+    due = now >= next + cycle * 1000u ? now : next;
     if (StopWanted(trend)) break;
   }
   end(how);

@@ -279,3 +279,24 @@ TEST(TrendLogName, CopyDigitAndTrend) {
 
 }  // namespace
 }  // namespace vrx::trend
+
+namespace vrx::trend {
+namespace {
+
+TEST(TrendSampling, TicksKeepToTheCycle) {
+  test::TrendFixture f;
+  f.slave.AddStation(1);
+  f.SetPen(1, 0, 1, Row("PV", 31001, type::Decimal, 0));
+  f.SetPen(1, 1, 1, Row("MV", 31003, type::Decimal, 0));
+  f.Sampler().Set(1).groups[0].cycleSeconds = 2;
+  std::vector<std::uint64_t> at;
+  f.Sampler().onLine = [&](int, const std::string&) { at.push_back(f.clock.TickCount()); };
+  f.RunTicks(1, 4);
+  ASSERT_EQ(at.size(), 4u);
+  for (std::size_t i = 1; i < at.size(); ++i)
+    EXPECT_EQ(at[i] - at[i - 1], 2000u) << "the exchange's time is part of the cycle";
+  EXPECT_GE(at[0], 20u) << "two pens, 10 ms before each read";
+}
+
+}  // namespace
+}  // namespace vrx::trend
