@@ -22,7 +22,12 @@ using vrx::trend::TrendDefinitionSet;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const kUnused = "(not used)";
   const std::string file(reinterpret_cast<const char*>(data), size);
-  TrendDefinitionSet set;
+  // The sets are big (a definition row per pen) and only their groups are
+  // read and written here: made once, their groups new for every input.
+  static TrendDefinitionSet set;
+  static TrendDefinitionSet back;
+  set.groups = {};
+  back.groups = {};
   vrx::trend::ReadTrendDefinitions(file, kUnused, set);
   for (const auto& g : set.groups) {
     VRX_FUZZ_CHECK(g.groupName.size() <= vrx::trend::kNameLimit);
@@ -32,15 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       VRX_FUZZ_CHECK(g.channel[k] >= 0 && g.channel[k] <= 3);
       VRX_FUZZ_CHECK(g.penUnused[k] == 0 || g.penUnused[k] == 1);
       VRX_FUZZ_CHECK(g.itemName[k].size() <= vrx::trend::kNameLimit);
-      if (g.penUnused[k] == 0)
-        VRX_FUZZ_CHECK(!vrx::trend::ItemMeansUnused(g.itemName[k], kUnused));
+      if (g.penUnused[k] == 0) VRX_FUZZ_CHECK(!vrx::trend::ItemMeansUnused(g.itemName[k], kUnused));
     }
   }
   static vrx::catalogue::Catalogue catalogue;
   static vrx::catalogue::StationStore store(catalogue);
   const vrx::catalogue::ValueContext values{store, catalogue.specialRegs};
   const std::string written = vrx::trend::FormatTrendDefinitions(set, values);
-  TrendDefinitionSet back;
   vrx::trend::ReadTrendDefinitions(written, kUnused, back);
   VRX_FUZZ_CHECK(vrx::trend::FormatTrendDefinitions(back, values) == written);
   for (int g = 0; g < kGroups; ++g)
