@@ -20,6 +20,7 @@
 #include "cli/console_user_port.h"
 #include "cli/copy_command.h"
 #include "cli/parameter_command.h"
+#include "cli/trend_command.h"
 #include "cli/vrxctl_options.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
@@ -582,6 +583,7 @@ int main(int argc, char** argv) {
   // set and get decide themselves whether they use the line.
   if (o.words[0] == "set") return vrx::cli::RunSet(*ctx, o);
   if (o.words[0] == "get") return vrx::cli::RunGet(*ctx, o);
+  if (o.words[0] == "trend") return vrx::cli::RunTrend(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() == 3) return DiffFiles(*ctx, o);
   if (o.words[0] == "diff" && o.words.size() != 2)
     return Usage("diff needs OLD.dat NEW.dat, or FILE.dat");

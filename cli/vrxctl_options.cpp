@@ -123,6 +123,20 @@ const char kUsage[] =
     "                                  other half, more than 13 characters) is refused\n"
     "                                  (exit 1) and nothing is written. init does not\n"
     "                                  use the line.\n"
+    "  trend [--trend N] [--group G] [--count K] [--file FILE.dat]\n"
+    "                                  the loader's trend sampling without a window: group\n"
+    "                                  G (1..10, default 1) of trend N (1..3, default 1) of\n"
+    "                                  DataTrendDefine.csv in the language folder, sampled\n"
+    "                                  every cycle of the group into the shared buffer\n"
+    "                                  VRXLD_LDTrBufN and the log DATA/DataTrend1_N.csv, as\n"
+    "                                  the first loader copy does. Prints each data line\n"
+    "                                  as it is logged:\n"
+    "                                    YYYY/MM/DD hh:mm:ss,value,...   (nine commas)\n"
+    "                                  Stops after K ticks, or at SIGINT/SIGTERM after the\n"
+    "                                  current tick. The decimal point and unit of each\n"
+    "                                  pen's channel come from FILE.dat, else from the\n"
+    "                                  modules. Refused (exit 1) while a running loader\n"
+    "                                  samples that trend.\n"
     "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
@@ -164,6 +178,7 @@ const std::map<std::string, std::string Options::*> kTextOptions = {
     {"stations", &Options::stations},
     {"out", &Options::out},
     {"pdf", &Options::pdf},
+    {"file", &Options::file},
 };
 
 // A number option: the message names the range for a bad value and for none.
@@ -178,6 +193,9 @@ const std::map<std::string, NumberOption> kNumberOptions = {
     {"classification", {0, 3, "--classification takes 0..3", &Options::classification, 0}},
     {"language", {1, catalogue::kLanguageCount, "--language takes 1..5", &Options::language, 1}},
     {"poll-timeout", {1, 86400, "--poll-timeout takes 1..86400 seconds", &Options::pollTimeout, 0}},
+    {"trend", {1, 3, "--trend takes 1..3", &Options::trend, 0}},
+    {"group", {1, 10, "--group takes 1..10", &Options::group, 0}},
+    {"count", {1, 100000000, "--count takes 1..100000000 ticks", &Options::count, 0}},
 };
 
 }  // namespace
@@ -200,6 +218,10 @@ const platform::CommandLineReader& OptionReader() {
       {{"classification"}, true},
       {{"language"}, true},
       {{"poll-timeout"}, true},
+      {{"trend"}, true},
+      {{"group"}, true},
+      {{"count"}, true},
+      {{"file"}, true},
       {{"gateway"}, false},
       {{"debug"}, false},
       {{"yes"}, false},
@@ -304,8 +326,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return parsed;
   }
   static const std::set<std::string> kCommands = {
-      "read", "write", "list", "upload",       "download",     "diff",
-      "set",  "get",   "init", "copy-channel", "copy-station", "move-station"};
+      "read", "write", "list",         "upload",       "download",     "diff", "set",
+      "get",  "init",  "copy-channel", "copy-station", "move-station", "trend"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))

@@ -14,12 +14,14 @@ struct Options {
   std::string port, baud, parity, dataBits, stopBits, workdir;
   bool gateway = false, debug = false;
   std::optional<int> classification, language;
-  std::optional<int> kind;               // list
-  std::string comment = "user comment";  // list
-  bool spreadsheet = false;              // list
-  std::string pdf;                       // list: the printed form as a PDF
-  std::string stations, out;             // upload, download, set
-  std::optional<int> pollTimeout;        // set online: seconds a command may run
+  std::optional<int> kind;                 // list
+  std::string comment = "user comment";    // list
+  bool spreadsheet = false;                // list
+  std::string pdf;                         // list: the printed form as a PDF
+  std::string stations, out;               // upload, download, set
+  std::optional<int> pollTimeout;          // set online: seconds a command may run
+  std::optional<int> trend, group, count;  // trend
+  std::string file;                        // trend: decimal points and units
   ConsoleUserPort::Policy policy = ConsoleUserPort::Policy::Ask;
   std::vector<std::string> words;  // the command and its arguments
 };

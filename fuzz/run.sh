@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
 shift || true
 ALL_TARGETS="table_row link_reply parameter_file value_text view_flags table_load settings_file
-             station_list codepage sim_line sim_request favorites_file trend_chart"
+             station_list codepage sim_line sim_request favorites_file trend_chart
+             trend_define"
 TARGETS=${*:-$ALL_TARGETS}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVRX_BUILD_FUZZ=ON \

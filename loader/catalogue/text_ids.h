@@ -76,6 +76,24 @@ inline constexpr int kStationNotDefined = 192;
 inline constexpr int kNoStationResponded = 193;
 inline constexpr int kTransferIncomplete = 194;
 
+// The trend definition dialog and the trend log.
+inline constexpr int kTrendCaption = 65;  // followed by a blank and the trend number
+inline constexpr int kTrendCycle = 66;
+inline constexpr int kTrendSeconds = 67;
+inline constexpr int kTrendGroupName = 68;
+inline constexpr int kTrendPenNo = 69;
+inline constexpr int kTrendStationNo = 70;
+inline constexpr int kTrendItem = 71;
+inline constexpr int kTrendMin = 72;
+inline constexpr int kTrendMax = 73;
+inline constexpr int kTrendStart = 74;
+inline constexpr int kTrendStop = 75;
+inline constexpr int kTrendDisp = 76;
+inline constexpr int kTrendCsvDisp = 77;
+inline constexpr int kTrendChannelNo = 78;
+inline constexpr int kTrendSampledElsewhere = 106;
+inline constexpr int kTrendLogStations = 107;  // then 108 items, 109 units
+
 // The parameter sheet's context menu (the compare items are the menu's
 // texts). Text 111 also tells that a pasted or undone value does not fit.
 inline constexpr int kSheetAddStations = 6;

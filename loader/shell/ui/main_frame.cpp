@@ -32,6 +32,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/trend/ui/trend_def_dlg.h"
 #include "loader/utility/ui/cuty_tab.h"
 
 #ifdef VRX_HAVE_X11
@@ -50,6 +51,11 @@ CMainFrame::~CMainFrame() {
   // The sheet's command polls use the engine: the sheet goes first. A
   // transfer still running ends (cooperatively) before the locks go.
   port_.onRefreshSheet = nullptr;
+  // The trend dialogs go with the window, before the trend feature does.
+  for (auto*& dlg : trendDialogs_) {
+    delete dlg;
+    dlg = nullptr;
+  }
   delete sheet_;
   sheet_ = nullptr;
   engine_.reset();
@@ -84,7 +90,13 @@ bool CMainFrame::Create() {
     hooks_.writeFavorites = [this] {
       if (tree_) tree_->SaveFavorites(false);
     };
-  return CreateClient();
+  CreateTrends();
+  if (!CreateClient()) return false;
+  for (QWidget* pane : {static_cast<QWidget*>(tree_), static_cast<QWidget*>(sheet_)}) {
+    pane->installEventFilter(this);
+    for (QWidget* w : pane->findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+  return true;
 }
 
 void CMainFrame::CreateBars() {
@@ -398,9 +410,7 @@ void CMainFrame::OnUtility() {
 void CMainFrame::OnParametersList() {
   output::ui::RunParameterList(ctx_, port_, printer_, this);
 }
-void CMainFrame::OnTrendDef(int /*trend*/) {
-  if (BusyCheck(ctx_)) return;
-}
+// OnTrendDef: main_frame_trend.cpp.
 transfer::TransferEngine& CMainFrame::Engine() {
   if (!engine_) {
     engine_ = std::make_unique<transfer::TransferEngine>(ctx_.link, ctx_.store, ctx_.catalogue,

@@ -2,6 +2,7 @@
 // The main window of VRX loader: the splitter with the station tree and the
 // parameter sheet, the status bar, the meter bar and the menu.
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,13 @@ namespace vrx::editing::ui {
 class CTreeExp;
 class CKalvoLDView;
 }  // namespace vrx::editing::ui
+
+namespace vrx::trend {
+class TrendFeature;
+namespace ui {
+class CTrendDefDlg;
+}
+}  // namespace vrx::trend
 
 namespace vrx::shell::ui {
 
@@ -85,8 +93,13 @@ class CMainFrame : public QMainWindow {
   CTreeExp* Tree() const { return tree_; }
   CKalvoLDView* Sheet() const { return sheet_; }
   SyncObjects& Sync();
+  // The trend blocks and sampling, and the open trend definition dialogs.
+  trend::TrendFeature& Trends() { return *trend_; }
+  trend::ui::CTrendDefDlg* TrendDialog(int trend) const;
 
  protected:
+  // Esc in the station tree or the sheet stops every trend's sampling.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -96,6 +109,7 @@ class CMainFrame : public QMainWindow {
 
  private:
   void CreateBars();
+  void CreateTrends();
   void BuildMenu();
   void RetitleMenu();
   bool CreateClient();
@@ -148,6 +162,8 @@ class CMainFrame : public QMainWindow {
   QPrinter* printer_ = nullptr;
   int lockTimer_ = 0;
   std::unique_ptr<transfer::TransferEngine> engine_;
+  std::unique_ptr<trend::TrendFeature> trend_;
+  std::array<trend::ui::CTrendDefDlg*, 3> trendDialogs_{};
 };
 
 }  // namespace vrx::shell::ui

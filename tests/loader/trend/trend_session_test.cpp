@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "loader/trend/trend_feature.h"
+#include "tests/loader/trend/trend_fixture.h"
+
+namespace vrx::trend {
+namespace {
+
+struct SessionFixture : test::TrendFixture {
+  explicit SessionFixture(const std::string& instance = "VRX loader") : TrendFixture(instance) {
+    ctx.languageFolder = "language2";
+    std::filesystem::create_directories(ctx.LanguageDir());
+    ctx.store.stationExists[1] = ctx.store.stationExists[3] = ctx.store.stationExists[17] = 1;
+    vrx::test::WriteFileBytes(ctx.LanguageDir() + "/AddContList.csv",
+                              "1,PV,Process value,31001,32001,33001,34001,0,-19999,32000,1,degC\r\n"
+                              "1,MV,Manipulated value,31003,32003,33003,34003,0,-50,1050,1,%\r\n");
+  }
+};
+
+GroupEntries Entries(int cycleIndex, const std::string& item1) {
+  GroupEntries e;
+  e.cycleIndex = cycleIndex;
+  for (auto& p : e.pens) p = PenEntry{"1", "1", "(not used)", "0", "100"};
+  e.pens[0] = PenEntry{"3", "2", item1, "-10.5", "250"};
+  return e;
+}
+
+TEST(TrendDefSession, CaptionNamesTheTrend) {
+  EXPECT_EQ(TrendDefSession::TrendOfCaption("Trend Definition 2"), 2);
+  EXPECT_EQ(TrendDefSession::TrendOfCaption("Trend Definition"), 0);
+  EXPECT_EQ(TrendDefSession::TrendOfCaption(""), 0);
+  SessionFixture f;
+  TrendDefSession s(*f.feature, 3);
+  EXPECT_EQ(s.Caption(), "Trend Definition 3");
+  EXPECT_EQ(TrendDefSession::TrendOfCaption(s.Caption()), 3);
+}
+
+TEST(TrendDefSession, ViewerGetsCopyDigitAndTrend) {
+  struct Case {
+    const char* instance;
+    int trend;
+    const char* copy;
+  } cases[] = {{"VRX loader", 2, "/0"}, {"VRX loader1", 2, "/1"}, {"VRX loader3", 1, "/3"}};
+  for (const Case& c : cases) {
+    SessionFixture f(c.instance);
+    TrendDefSession s(*f.feature, c.trend);
+    const ViewerLaunch l = s.Launch();
+    EXPECT_EQ(l.program, "/opt/vrx/bin/vrx-trend");
+    EXPECT_EQ(l.workDir, f.ctx.paths.workDir);  // where the name table copy is
+    EXPECT_FALSE(l.workDir.empty());
+    EXPECT_EQ(l.args, (std::vector<std::string>{c.copy, "/" + std::to_string(c.trend)}));
+  }
+}
+
+TEST(TrendDefSession, MissingFileShowsEmptyGroupsAndCancelCreatesIt) {
+  SessionFixture f;
+  TrendDefSession s(*f.feature, 1);
+  s.Open();
+  EXPECT_EQ(s.Stations(), (std::vector<int>{1, 3})) << "existing stations 1..16 only";
+  EXPECT_EQ(s.Items().size(), 5u);
+  EXPECT_EQ(s.Items()[0], "(not used)");
+  GroupEntries shown = s.Shown();
+  EXPECT_EQ(shown.cycleIndex, 0) << "a cycle of 0 shows as 1";
+  EXPECT_EQ(shown.pens[0].station, "1");
+  EXPECT_EQ(shown.pens[0].item, "");
+
+  // Group 1 edited, then group 2 shown; "60" is the last cycle entry.
+  s.ChangeGroup(1, Entries(59, "PV"));
+  EXPECT_EQ(s.SelectedGroup(), 1);
+  EXPECT_EQ(s.Current().groups[0].cycleSeconds, 60);
+  EXPECT_EQ(s.Current().groups[0].penUnused[0], 0);
+  EXPECT_EQ(s.Current().groups[0].penUnused[1], 1) << "the not-used item makes the pen unused";
+  ASSERT_EQ(s.Cancel(Entries(4, "MV")), 0);
+
+  TrendDefSession again(*f.feature, 2);
+  again.Open();
+  const TrendDefinitionSet& set = again.Current();
+  EXPECT_EQ(set.groups[0].cycleSeconds, 60);
+  EXPECT_EQ(set.groups[0].station[0], 2);
+  EXPECT_EQ(set.groups[0].channel[0], 1);
+  EXPECT_DOUBLE_EQ(set.groups[0].scaleMin[0], -10.5);
+  EXPECT_EQ(set.groups[1].cycleSeconds, 5);
+  EXPECT_EQ(set.groups[1].itemName[0], "MV");
+  EXPECT_EQ(set.groups[1].penUnused[1], 1) << "unused pens stay unused after a reload";
+  EXPECT_EQ(set.PenDef(1, 0).reg[1], 32003) << "the pen's row is loaded";
+  EXPECT_EQ(again.Shown().pens[0].min, "-10.5");
+  const std::string text = vrx::test::ReadFileBytes(f.ctx.LanguageDir() + "/DataTrendDefine.csv");
+  EXPECT_EQ(text.rfind("Group1,60,,,,\r\n1,3,2,PV,-10.5,250.0\r\n2,1,1,(not used),0,100\r\n", 0),
+            0u)
+      << text;
+}
+
+TEST(TrendDefSession, StartSamplesTheShownGroupAndClosingStopsIt) {
+  SessionFixture f;
+  f.slave.AddStation(3);
+  f.slave.Set(3, 32001, 215);
+  TrendDefSession s(*f.feature, 2);
+  s.Open();
+  TrendBuffer& b = *f.feature->Blocks().TrendBufferOf(2);
+  b.viewerOpen = 1;  // no viewer window: the check clears it
+  ASSERT_EQ(s.Start(Entries(0, "PV")), 0);
+  EXPECT_TRUE(s.ViewerClosed());
+  while (f.Sampler().Ticks(2) < 2) std::this_thread::yield();
+  EXPECT_DOUBLE_EQ(b.pens[0].samples[1], 21.5);
+  EXPECT_EQ(b.pens[1].defined, 0);
+  s.Closed();
+  while (f.Sampler().Running(2)) std::this_thread::yield();
+  EXPECT_EQ(f.feature->Blocks().Status()->dialogWindow[2], 0u);
+
+  s.ViewerStarted();
+  EXPECT_EQ(b.viewerOpen, 1);
+  EXPECT_FALSE(s.ViewerClosed());
+  b.viewerOpen = 0;  // the viewer closed its window
+  EXPECT_TRUE(s.ViewerClosed());
+  EXPECT_EQ(s.LogPath(), f.tmp / "DATA/DataTrend1_2.csv");
+}
+
+TEST(TrendBlocks, NamesClearAndRelease) {
+  SessionFixture f("VRX loader2");
+  TrendBlocks& blocks = f.feature->Blocks();
+  for (const char* name : {"LDTrendBuffer", "VRXLD2_LDTrBuf1", "VRXLD2_LDTrBuf2", "VRXLD2_LDTrBuf3",
+                           "VRXLD2_LDTrBuftmp", "LDTrendSts"})
+    EXPECT_TRUE(std::filesystem::exists(f.ctx.paths.runtimeDir + "/" + name)) << name;
+  EXPECT_EQ(std::filesystem::file_size(f.ctx.paths.runtimeDir + "/LDTrendSts"), 268u);
+  EXPECT_EQ(std::filesystem::file_size(f.ctx.paths.runtimeDir + "/VRXLD2_LDTrBuf3"), 94352u);
+  EXPECT_EQ(blocks.TrendBufferOf(3)->lastIndex, -1);
+  EXPECT_EQ(blocks.DefaultBuffer()->lastIndex, -1);
+  EXPECT_EQ(blocks.Scratch()->lastIndex, 0) << "the scratch buffer is only zeroed";
+  EXPECT_EQ(blocks.TrendBufferOf(0), blocks.TrendBufferOf(1));
+  blocks.SetViewerOpen(1, 1);
+  EXPECT_EQ(blocks.DefaultBuffer()->viewerOpen, 1) << "trend 1 also sets the default buffer";
+  blocks.SetViewerOpen(2, 1);
+  // Another opener sees the release clear the flags.
+  platform::SharedBlock peer;
+  ASSERT_EQ(
+      peer.Open(f.ctx.paths.runtimeDir, "VRXLD2_LDTrBuf2", platform::SharedBlock::Access::ReadOnly),
+      0);
+  f.feature->StopAllSampling();
+  blocks.Release();
+  EXPECT_EQ(static_cast<const TrendBuffer*>(peer.Data())->viewerOpen, 0);
+  EXPECT_EQ(blocks.TrendBufferOf(2), nullptr);
+  EXPECT_NE(blocks.Status(), nullptr) << "the status block stays";
+}
+
+}  // namespace
+}  // namespace vrx::trend
