@@ -27,6 +27,15 @@ fi
 # installed to.
 mv "$work/stage/usr" "$work/moved"
 
+# A sanitizer build's leak suppressions live in the source tree, which is
+# about to be hidden: they go along.
+case ${LSAN_OPTIONS:-} in
+  *suppressions=*)
+    supp=$(sed -n 's/\(^\|.*:\)suppressions=\([^:]*\).*/\2/p' <<<"$LSAN_OPTIONS")
+    cp "$supp" "$work/lsan.supp" && export LSAN_OPTIONS=${LSAN_OPTIONS/$supp/$work/lsan.supp}
+    ;;
+esac
+
 # The part that runs without the build tree. It is copied out of the source
 # tree, which is hidden too.
 cat >"$work/installed.sh" <<'INNER'
