@@ -8,6 +8,8 @@ set -u
 . "$(dirname "$0")/need_tool.sh"
 need_tool dpkg-shlibdeps dpkg-dev
 need_tool lintian lintian
+# The PNG icons are rendered only where rsvg-convert is.
+need_tool rsvg-convert librsvg2-bin
 build=$1 version=$2
 shift 2
 work=$(mktemp -d)

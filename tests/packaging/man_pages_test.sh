@@ -6,6 +6,8 @@
 set -u
 . "$(dirname "$0")/need_tool.sh"
 need_tool man man-db
+# The pages are built only where scdoc is.
+need_tool scdoc scdoc
 version=$1 bin=$2 mandir=$3
 shift 3
 export LC_ALL=C.UTF-8 MANWIDTH=1000 MAN_KEEP_FORMATTING=
