@@ -5,6 +5,8 @@
 #                   then again built with AddressSanitizer and UBSan (in
 #                   build-asan beside the build folder), and check that the
 #                   C++ sources are formatted as .clang-format says
+#   ./vrx.sh package  install what is missing, build, make the .deb
+#                   (vrx-loader_<version>_<arch>.deb in the build folder)
 # Installing needs root (or sudo); building and running do not.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,9 +18,15 @@ PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth socat python3-pymodbus python3-serial-asyncio mbpoll
-          fonts-vlgothic clang-format)
+          fonts-vlgothic clang-format
+          scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian
+          man-db bsdextrautils)
 # python3-serial-asyncio: pymodbus's server imports it but only recommends it.
 # fonts-vlgothic: the Japanese texts of language 1 (the default language).
+# scdoc, librsvg2-bin: the manual pages and the icons' PNG sizes are made in
+# the build. dpkg-dev (dpkg-shlibdeps) and file: the .deb's dependencies.
+# desktop-file-utils, appstream, lintian, man-db, bsdextrautils (col): the
+# checks of the desktop entries, the metainfo, the package and the pages.
 
 install_missing() {
   local missing=()
@@ -105,8 +113,17 @@ case "${1:-}" in
     fi
     echo "All tests passed, sources formatted."
     ;;
+  package)
+    install_missing
+    build "$BUILD"
+    # The programs are stripped into the package; the build keeps its own.
+    (cd "$BUILD" && cpack -G DEB >/dev/null) || { echo "cpack failed" >&2; exit 1; }
+    DEB=$(ls -t "$BUILD"/vrx-loader_*.deb | head -n1)
+    echo "Package: $DEB"
+    echo "Install it with: sudo apt install $DEB"
+    ;;
   *)
-    echo "usage: $0 run [vrx-loader options] | test" >&2
+    echo "usage: $0 run [vrx-loader options] | test | package" >&2
     exit 2
     ;;
 esac

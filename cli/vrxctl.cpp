@@ -24,6 +24,7 @@
 #include "cli/vrxctl_options.h"
 #include "common/codepage.h"
 #include "common/station_list.h"
+#include "common/version.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
@@ -550,6 +551,10 @@ int main(int argc, char** argv) {
   const auto parsed = vrx::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.help) {
     std::fputs(vrx::cli::UsageText(), stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::printf("vrxctl %s\n", vrx::kVersion);
     return 0;
   }
   if (!parsed.error.empty()) return Usage(parsed.error);

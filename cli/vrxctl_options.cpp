@@ -160,6 +160,7 @@ const char kUsage[] =
     "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
     "                       else No)\n"
     "  --help               this text\n"
+    "  --version            print the version and exit\n"
     "\n"
     "Line settings not given come from the loader's settings. vrxctl takes the same\n"
     "line lock as the loader, so it can run beside one.\n"
@@ -226,6 +227,7 @@ const platform::CommandLineReader& OptionReader() {
       {{"debug"}, false},
       {{"yes"}, false},
       {{"no"}, false},
+      {{"version"}, false},  // print the version
   });
   return reader;
 }
@@ -298,6 +300,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         o.words.push_back(item.text);
     } else if (name == "help") {
       parsed.help = true;
+      return parsed;
+    } else if (name == "version") {
+      parsed.version = true;
       return parsed;
     } else if (const auto number = kNumberOptions.find(name); number != kNumberOptions.end()) {
       const NumberOption& n = number->second;

@@ -28,8 +28,9 @@ struct Options {
 
 struct ParsedCommandLine {
   Options options;
-  bool help = false;  // --help: print UsageText() and end with 0
-  std::string error;  // not empty: a wrong command line (exit status 2)
+  bool help = false;     // --help: print UsageText() and end with 0
+  bool version = false;  // --version: print the version and end with 0
+  std::string error;     // not empty: a wrong command line (exit status 2)
 };
 
 // Reads the arguments after the program's name: options before or after the

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "loader/core/working_folder.h"
 #include "platform/clock.h"
 #include "sim/fault_injector.h"
@@ -297,6 +298,10 @@ int main(int argc, char** argv) {
   }
   if (opt.help) {
     std::fputs(SimUsage().c_str(), stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::printf("vrx-sim %s\n", vrx::kVersion);
     return 0;
   }
   return Run(opt);

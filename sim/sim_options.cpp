@@ -55,6 +55,7 @@ const platform::CommandLineReader& SimOptionReader() {
       {{"parity"}, true},
       {{"stop-bits"}, true},
       {{"link"}, true},
+      {{"version"}, false},  // print the version
   });
   return reader;
 }
@@ -78,6 +79,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     long n = 0;
     if (name == "help") {
       out.help = true;
+    } else if (name == "version") {
+      out.version = true;
     } else if (name == "verbose") {
       out.verbose = true;
     } else if (name == "gateway") {
@@ -239,6 +242,7 @@ Other:
                         at exit)
   --verbose             log every request and reply in hex on stderr
   --help                this text
+  --version             print the version and exit
 
 Exceptions: 1 for a function other than 3, 4, 6, 16; 2 for a register the
 module does not have (in none of its table's rows, above its firmware

@@ -29,6 +29,7 @@ struct SimOptions {
   std::string linkPath;  // a symlink to the pty, removed at exit
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name. Returns false with a

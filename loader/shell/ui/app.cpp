@@ -6,12 +6,15 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
+#include "common/version.h"
 #include "loader/core/com_settings.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/setup/ui/startup_flow.h"
 #include "loader/shell/instance_check.h"
+#include "loader/shell/ui/app_icon.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
@@ -22,6 +25,10 @@
 namespace vrx::shell::ui {
 
 namespace {
+
+// The older constant beside the settings must not tell another number than
+// project(VERSION).
+static_assert(std::string_view(core::kVersionLine) == kLoaderVersionLine);
 
 // Messages before the text table is read have no table to come from.
 int Fail(const std::string& text) {
@@ -44,13 +51,16 @@ int CKalvoLDApp::Run(int argc, char** argv) {
     return 0;
   }
   if (cl.version) {
-    std::printf("%s\n", core::kVersionLine);
+    std::printf("%s\n", kLoaderVersionLine);
     return 0;
   }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(core::kAppName));
   QApplication::setOrganizationName(QString::fromUtf8(core::kOrganisation));
+  // The desktop entry's name ties the windows to its icon on Wayland.
+  QGuiApplication::setDesktopFileName(kLoaderIconName);
+  QApplication::setWindowIcon(AppIcon(platform::ExecutableDir(), kLoaderIconName));
 
   platform::RuntimeDirResult rt = platform::EnsureRuntimeDir();
   if (rt.error) return Fail(rt.message);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "common/version.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
@@ -35,7 +36,7 @@ CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* 
   setObjectName("CAboutDlg");
   setWindowTitle(StripMnemonics(UiText(ctx.textTable, port, text_id::kMenuAbout)));
   auto* layout = new QVBoxLayout(this);
-  auto* version = new QLabel(QString::fromUtf8(core::kVersionLine), this);
+  auto* version = new QLabel(QString::fromUtf8(kLoaderVersionLine), this);
   version->setObjectName("versionLine");
   layout->addWidget(version);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
