@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/app_icon.h"
 #include "platform/runtime_dir.h"
+#include "platform/system_info.h"
 #include "viewer/core/name_table.h"
 #include "viewer/core/viewer_launch.h"
 #include "viewer/ui/trend_frame.h"
@@ -132,6 +134,8 @@ int RunTrendApp(int argc, char** argv) {
 
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QString::fromUtf8(kAppName));
+  QGuiApplication::setDesktopFileName(vrx::ui::kTrendIconName);
+  QApplication::setWindowIcon(vrx::ui::AppIcon(platform::ExecutableDir(), vrx::ui::kTrendIconName));
   const Options opts = ParseOptions(argc, argv);
   const ViewerLaunch launch = ParseViewerParams(opts.params);
 

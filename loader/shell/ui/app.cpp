@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/ui/app_icon.h"
 #include "common/version.h"
 #include "loader/core/com_settings.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/setup/ui/startup_flow.h"
 #include "loader/shell/instance_check.h"
-#include "loader/shell/ui/app_icon.h"
 #include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
@@ -59,8 +59,9 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(core::kAppName));
   QApplication::setOrganizationName(QString::fromUtf8(core::kOrganisation));
   // The desktop entry's name ties the windows to its icon on Wayland.
-  QGuiApplication::setDesktopFileName(kLoaderIconName);
-  QApplication::setWindowIcon(AppIcon(platform::ExecutableDir(), kLoaderIconName));
+  QGuiApplication::setDesktopFileName(vrx::ui::kLoaderIconName);
+  QApplication::setWindowIcon(
+      vrx::ui::AppIcon(platform::ExecutableDir(), vrx::ui::kLoaderIconName));
 
   platform::RuntimeDirResult rt = platform::EnsureRuntimeDir();
   if (rt.error) return Fail(rt.message);

@@ -1,13 +1,13 @@
 #pragma once
 // The programs' window icons, drawn for this project (packaging/icons) and
-// rendered to PNG sizes by the build. Header only: vrx-trend, which shares
-// no library with the loader's windows, uses it too.
+// rendered to PNG sizes by the build. Header only (Qt Gui): the loader and
+// vrx-trend, which share no window library, both use it.
 #include <QFileInfo>
 #include <QIcon>
 #include <QString>
 #include <string>
 
-namespace vrx::shell::ui {
+namespace vrx::ui {
 
 inline const QString kLoaderIconName = QStringLiteral("com.talvenko.VrxLoader");
 inline const QString kTrendIconName = QStringLiteral("com.talvenko.VrxTrend");
@@ -27,4 +27,4 @@ inline QIcon AppIcon(const std::string& binDir, const QString& name) {
   return icon;
 }
 
-}  // namespace vrx::shell::ui
+}  // namespace vrx::ui
