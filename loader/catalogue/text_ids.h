@@ -148,4 +148,8 @@ inline constexpr int kFavoritesProfComFolder = 174;
 inline constexpr int kFavoritesProfComGroup = 175;
 inline constexpr int kFavoritesEthComFolder = 191;
 
+// The module status screen and the related parameter screen.
+inline constexpr int kModuleStatusCaption = 60;
+inline constexpr int kManualButton = 198;  // the related screen's "Manual"
+
 }  // namespace vrx::text_id

@@ -174,6 +174,7 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
     // The re-read may have changed what the sheet shows.
     port_.RefreshTree();
     Refresh();
+    if (afterPoll) afterPoll();
   });
   OnInitialUpdate();
 }
@@ -461,7 +462,10 @@ void CKalvoLDView::RunCommand(int command) {
       setup::ui::RunRemoveStation(this, ctx_, sheet_, editor_);
       RefreshAll();
       break;
-    default: break;  // the station move and the related screen are not here yet
+    case sheet_command::Related:
+      if (openRelated) openRelated();
+      break;
+    default: break;  // the station move is not here yet
   }
 }
 

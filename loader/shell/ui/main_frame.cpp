@@ -22,6 +22,8 @@
 #include "loader/core/loader_context.h"
 #include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
+#include "loader/monitor/ui/detail_dlg.h"
+#include "loader/monitor/ui/ldbmp_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/shell/menu_model.h"
@@ -160,6 +162,8 @@ bool CMainFrame::CreateClient() {
                                                  ctx_.textTable, ctx_.port, ctx_.paths.workDir},
                        port_, splitter_);
   sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  sheet_->relatedScreen = true;
+  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *sheet_); };
   // The tree loads a group into the sheet's core; the view then shows it
   // from the top (a new group) or where it was (the same group reloaded).
   connect(tree_, &CTreeExp::groupSelected, this, [this](bool resetView) {
@@ -385,6 +389,8 @@ void CMainFrame::OnSetup() {
 }
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
+  monitor::ui::RunModuleStatus(ctx_, port_, this);
+  port_.RefreshTree();
 }
 void CMainFrame::OnPilcDisp() {
   setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
