@@ -47,21 +47,27 @@ RelatedLayout ComputeRelatedLayout(int listWidth) {
 
 int RelatedScreen::Open(int sheetRow, int sheetColumn) {
   auto& sheet = env_.sheet;
-  column_ = sheetColumn;
-  loop_ = sheet.LoopOfColumn(sheetColumn);
-  first_ = 0;
-  selected_ = 0;
-  written_.clear();
-  picture_.clear();
   sheet.relatedRows.clear();
-  if (sheetRow < 0 || sheetRow >= static_cast<int>(sheet.sheetRows.size())) return -2;
+  if (sheetRow < 0 || sheetRow >= static_cast<int>(sheet.sheetRows.size())) {
+    Show(sheetColumn, {});
+    return catalogue::kTableNotFound;
+  }
   const ParaDef& picked = sheet.sheetRows[static_cast<std::size_t>(sheetRow)];
-  picture_ = picked.picture;
   catalogue::RelatedRowSet set;
   const int r = env_.catalogue.LoadRelatedRows(sheet.sheetKind, picked.groupNo, set);
   sheet.relatedRows = std::move(set.rows);
-  Refresh();
+  Show(sheetColumn, picked.picture);
   return r;
+}
+
+void RelatedScreen::Show(int sheetColumn, std::string picture) {
+  column_ = sheetColumn;
+  loop_ = env_.sheet.LoopOfColumn(sheetColumn);
+  first_ = 0;
+  selected_ = 0;
+  written_.clear();
+  picture_ = std::move(picture);
+  Refresh();
 }
 
 int RelatedScreen::ScrollMaximum() const {

@@ -84,6 +84,9 @@ class RelatedScreen {
   // was opened on: the rows of the row's group for the loop of the column,
   // their values, the view at the top. Returns the loader's table result.
   int Open(int sheetRow, int sheetColumn);
+  // The rows the sheet holds as related rows, for the loop of the column,
+  // with the picture name: the view at the top, the values read.
+  void Show(int sheetColumn, std::string picture);
 
   int Loop() const { return loop_; }
   int Column() const { return column_; }
