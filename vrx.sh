@@ -13,12 +13,13 @@ BUILD=${VRX_BUILD_DIR:-$ROOT/build}
 ASAN_BUILD=${VRX_ASAN_BUILD_DIR:-$BUILD-asan}
 
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
-          qt6-base-dev libx11-dev
+          qt6-base-dev qt6-svg-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth socat python3-pymodbus python3-serial-asyncio mbpoll
           fonts-vlgothic clang-format)
 # python3-serial-asyncio: pymodbus's server imports it but only recommends it.
 # fonts-vlgothic: the Japanese texts of language 1 (the default language).
+# qt6-svg-dev: the build renders the delivered pictures from their SVG drawings.
 
 install_missing() {
   local missing=()

@@ -1,0 +1,114 @@
+// vrx-artgen: the build's renderer of the delivered pictures and manual.
+//   vrx-artgen picture TEMPLATE.svg WORDS.txt OUT.bmp|OUT.jpg WIDTH HEIGHT
+//     the SVG drawing with its {{key}} words taken from WORDS (key=text per
+//     line, UTF-8, # comments), rendered on white at WIDTH x HEIGHT pixels
+//   vrx-artgen manual SOURCE.md OUT.pdf TITLE
+//     the Markdown text as an A4 PDF
+// Not part of the program; it runs on Qt's offscreen platform.
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTextDocument>
+#include <cstdio>
+
+namespace {
+
+int Fail(const QString& what) {
+  std::fprintf(stderr, "vrx-artgen: %s\n", qPrintable(what));
+  return 1;
+}
+
+bool ReadText(const QString& path, QString& out) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  out = QString::fromUtf8(f.readAll());
+  return true;
+}
+
+QString XmlEscaped(QString s) {
+  return s.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+}
+
+int Picture(const QStringList& a) {
+  if (a.size() != 5) return Fail("picture needs TEMPLATE WORDS OUT WIDTH HEIGHT");
+  QString svg, wordsText;
+  if (!ReadText(a[0], svg)) return Fail("cannot read " + a[0]);
+  if (!ReadText(a[1], wordsText)) return Fail("cannot read " + a[1]);
+  QMap<QString, QString> words;
+  for (const QString& line : wordsText.split('\n')) {
+    if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+    const int eq = line.indexOf('=');
+    if (eq > 0) words[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
+  }
+  // Every word of the drawing must be in the language's list: a picture
+  // never ships with a placeholder in it.
+  static const QRegularExpression key(QStringLiteral("\\{\\{([A-Za-z0-9_]+)\\}\\}"));
+  QString missing;
+  for (auto it = key.globalMatch(svg); it.hasNext();) {
+    const QString k = it.next().captured(1);
+    if (!words.contains(k)) missing += ' ' + k;
+  }
+  if (!missing.isEmpty()) return Fail(a[0] + ": no words for" + missing + " in " + a[1]);
+  for (auto it = words.cbegin(); it != words.cend(); ++it)
+    svg.replace("{{" + it.key() + "}}", XmlEscaped(it.value()));
+
+  QSvgRenderer renderer(svg.toUtf8());
+  if (!renderer.isValid()) return Fail(a[0] + " is not a valid SVG drawing");
+  const int w = a[3].toInt(), h = a[4].toInt();
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return Fail("size out of range");
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    renderer.render(&p);
+  }
+  const bool jpeg = a[2].endsWith(".jpg", Qt::CaseInsensitive);
+  // Bitmaps as 24-bit Windows bitmaps, as every viewer reads them.
+  const bool saved = jpeg ? image.save(a[2], "JPG", 90)
+                          : image.convertToFormat(QImage::Format_RGB888).save(a[2], "BMP");
+  return saved ? 0 : Fail("cannot write " + a[2]);
+}
+
+int Manual(const QStringList& a) {
+  if (a.size() != 3) return Fail("manual needs SOURCE OUT TITLE");
+  QString text;
+  if (!ReadText(a[0], text)) return Fail("cannot read " + a[0]);
+  QTextDocument doc;
+  QFont font = doc.defaultFont();
+  font.setPointSize(10);
+  doc.setDefaultFont(font);
+  doc.setDefaultStyleSheet(QStringLiteral("code { font-family: monospace; }"));
+  doc.setMarkdown(text);
+  doc.setMetaInformation(QTextDocument::DocumentTitle, a[2]);
+  QPdfWriter writer(a[1]);
+  writer.setTitle(a[2]);
+  writer.setCreator(QStringLiteral("vrx-artgen"));
+  writer.setResolution(300);
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(18, 16, 18, 16), QPageLayout::Millimeter));
+  doc.print(&writer);
+  QFile out(a[1]);
+  return out.exists() && out.size() > 0 ? 0 : Fail("cannot write " + a[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  if (args.isEmpty()) return Fail("picture or manual?");
+  const QString mode = args.takeFirst();
+  if (mode == "picture") return Picture(args);
+  if (mode == "manual") return Manual(args);
+  return Fail("unknown mode " + mode);
+}
