@@ -66,8 +66,6 @@ class CKalvoLDView : public QTableView {
   // Runs when a command poll dialog has closed, after the sheet's refresh
   // (the related screen shows the re-read values).
   std::function<void()> afterPoll;
-  // The cell the context menu was last opened on.
-  SheetCell ContextCell() const { return contextCell_; }
 
   // A new group: the layout, the view back to the first column and row.
   void OnInitialUpdate();

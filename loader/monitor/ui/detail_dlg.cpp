@@ -285,7 +285,7 @@ void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
                       editing::ui::CKalvoLDView& view) {
   const int row = view.Grid().RelatedRow();
   if (row < 0) return;
-  CDetailDlg dlg(ctx, port, view.Editor(), view.Data(), row, view.ContextCell().column, &view);
+  CDetailDlg dlg(ctx, port, view.Editor(), view.Data(), row, view.Grid().RelatedColumn(), &view);
   view.afterPoll = [&dlg] { dlg.RefreshValues(); };
   dlg.exec();
   view.afterPoll = nullptr;
