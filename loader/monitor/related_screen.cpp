@@ -34,6 +34,25 @@ std::string PicturePath(const std::string& languageDir, std::string_view name) {
   return languageDir + "/BMP/" + std::string(name);
 }
 
+int RelatedRowsKind(int sheetKind, catalogue::Classification classification, int favoriteSubKind) {
+  namespace kind = catalogue::sheet_kind;
+  switch (sheetKind) {
+    case kind::Favorites:
+      switch (classification) {
+        case catalogue::Classification::Com: return kind::Com;
+        case catalogue::Classification::ProfCom: return kind::ProfCom;
+        case catalogue::Classification::EthCom: return kind::EthCom;
+        case catalogue::Classification::ControllerSystem: break;
+      }
+      return favoriteSubKind >= 0 && favoriteSubKind <= 4 ? kind::Control + favoriteSubKind
+                                                          : kind::Control;
+    case kind::FavoritesCom: return kind::Com;
+    case kind::FavoritesProfCom: return kind::ProfCom;
+    case kind::FavoritesEthCom: return kind::EthCom;
+    default: return sheetKind;
+  }
+}
+
 RelatedLayout ComputeRelatedLayout(int listWidth) {
   RelatedLayout l;
   int x = 0;
@@ -54,7 +73,9 @@ int RelatedScreen::Open(int sheetRow, int sheetColumn) {
   }
   const ParaDef& picked = sheet.sheetRows[static_cast<std::size_t>(sheetRow)];
   catalogue::RelatedRowSet set;
-  const int r = env_.catalogue.LoadRelatedRows(sheet.sheetKind, picked.groupNo, set);
+  const int r = env_.catalogue.LoadRelatedRows(
+      RelatedRowsKind(sheet.sheetKind, env_.catalogue.classification, sheet.FavoriteSubKind()),
+      picked.groupNo, set);
   sheet.relatedRows = std::move(set.rows);
   Show(sheetColumn, picked.picture);
   return r;

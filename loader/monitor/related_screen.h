@@ -36,6 +36,11 @@ PictureKind PictureKindOf(std::string_view name);
 // Empty for a name that would leave that folder (a path separator or "..").
 std::string PicturePath(const std::string& languageDir, std::string_view name);
 
+// The sheet kind whose outline and definition file give the related rows.
+// The favorites' outline names parameters, not identifiers, so a favorites
+// sheet takes the rows of the kind its favorites belong to.
+int RelatedRowsKind(int sheetKind, catalogue::Classification classification, int favoriteSubKind);
+
 // The list's geometry, recomputed whenever the dialog is resized.
 struct RelatedLayout {
   static constexpr int kTop = 18;  // the first row below the top of the list area

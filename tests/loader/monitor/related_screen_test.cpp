@@ -42,6 +42,31 @@ TEST(RelatedPicture, KindByExtensionAndPathInsideThePictureFolder) {
     EXPECT_EQ(PicturePath("/w/file/language2", outside), "") << outside;
 }
 
+TEST(RelatedRows, FavoritesTakeTheRowsOfTheirKind) {
+  namespace kind = catalogue::sheet_kind;
+  using catalogue::Classification;
+  struct Case {
+    int sheetKind;
+    Classification classification;
+    int subKind;
+    int rowsKind;
+  };
+  const Case cases[] = {
+      {kind::Control, Classification::ControllerSystem, 3, kind::Control},
+      {kind::AnalogOutput, Classification::ControllerSystem, 0, kind::AnalogOutput},
+      {kind::Favorites, Classification::ControllerSystem, 0, kind::Control},
+      {kind::Favorites, Classification::ControllerSystem, 1, kind::Event},
+      {kind::Favorites, Classification::ControllerSystem, 2, kind::Analog},
+      {kind::Favorites, Classification::ControllerSystem, 4, kind::AnalogOutput},
+      {kind::Favorites, Classification::ProfCom, 0, kind::ProfCom},
+      {kind::FavoritesEthCom, Classification::EthCom, 0, kind::EthCom},
+      {kind::Com, Classification::Com, 0, kind::Com},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RelatedRowsKind(c.sheetKind, c.classification, c.subKind), c.rowsKind)
+        << c.sheetKind << " " << c.subKind;
+}
+
 TEST(RelatedLayout, ColumnsShareTheWidthEightyTwoHundredThreeHundredEighty) {
   const RelatedLayout full = ComputeRelatedLayout(660);
   EXPECT_EQ(std::vector<int>(full.width, full.width + 4), (std::vector<int>{80, 200, 300, 80}));
