@@ -78,6 +78,13 @@ int RelatedScreen::Open(int sheetRow, int sheetColumn) {
       picked.groupNo, set);
   sheet.relatedRows = std::move(set.rows);
   Show(sheetColumn, picked.picture);
+  // The parameter the engineer picked starts selected, scrolled into view.
+  for (int i = 0; i < RowCount(); ++i)
+    if (sheet.relatedRows[static_cast<std::size_t>(i)].Id() == picked.Id()) {
+      first_ = std::clamp(i - RelatedLayout::kVisibleRows + 1, 0, ScrollMaximum());
+      selected_ = i - first_;
+      break;
+    }
   return r;
 }
 

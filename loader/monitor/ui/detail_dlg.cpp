@@ -65,12 +65,18 @@ class RelatedList : public QWidget {
       const int y = RelatedLayout::kTop + v * RelatedLayout::kRowHeight;
       auto cell = [&](int c) { return QRect(l.left[c], y, l.width[c], RelatedLayout::kRowHeight); };
       const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+      // Each text stays in its column: a long note is cut short, not
+      // painted over the value.
+      const QFontMetrics metrics(p.font());
+      auto put = [&](int c, const QString& text) {
+        p.drawText(cell(c), flags, metrics.elidedText(text, Qt::ElideRight, cell(c).width() - 2));
+      };
       p.setPen(Qt::black);
-      p.drawText(cell(0), flags, " " + dlg_.port_.Decode(view.id));
-      p.drawText(cell(1), flags, " " + dlg_.port_.Decode(view.name));
-      p.drawText(cell(2), flags, " " + dlg_.port_.Decode(view.note));
+      put(0, " " + dlg_.port_.Decode(view.id));
+      put(1, " " + dlg_.port_.Decode(view.name));
+      put(2, " " + dlg_.port_.Decode(view.note));
       p.setPen(MarkColour(view.mark));
-      p.drawText(cell(3), flags, dlg_.port_.Decode(view.value));
+      put(3, " " + dlg_.port_.Decode(view.value));
       if (v == core.Selected()) {
         p.setPen(QColor(255, 0, 255));
         p.drawRect(cell(3).adjusted(0, 0, -1, -1));

@@ -263,6 +263,8 @@ TEST_F(RelatedScreenWindow, BitmapPictureHidesManual) {
   EXPECT_FALSE(dlg->PictureArea()->pixmap().isNull());
   EXPECT_TRUE(dlg->ManualButton()->isHidden());
   EXPECT_EQ(dlg->Core().Loop(), 1);
+  // The picked parameter starts selected.
+  EXPECT_EQ(ctx.sheet.relatedRows[dlg->Core().SelectedRow()].Id(), "PBAND");
   ASSERT_GT(dlg->Core().RowCount(), 0);
   for (int r = 0; r < dlg->Core().RowCount(); ++r)
     EXPECT_EQ(ctx.sheet.relatedRows[r].groupNo, ctx.sheet.sheetRows[row].groupNo);
@@ -313,12 +315,9 @@ TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
     ASSERT_TRUE(
         WaitFor([] { return dynamic_cast<CDetailDlg*>(QApplication::activeModalWidget()); }));
     auto* dlg = dynamic_cast<CDetailDlg*>(QApplication::activeModalWidget());
-    // The picked row is among the related rows: select it and press Enter.
-    int related = -1;
-    for (int r = 0; r < dlg->Core().RowCount(); ++r)
-      if (ctx.sheet.relatedRows[r].reg[1] == reg) related = r;
-    ASSERT_GE(related, 0);
-    ASSERT_TRUE(dlg->Core().Select(related));
+    // The picked row starts selected: Enter edits it.
+    const int related = dlg->Core().SelectedRow();
+    ASSERT_EQ(ctx.sheet.relatedRows[related].reg[1], reg);
     QTimer::singleShot(0, [&] {
       ASSERT_TRUE(WaitFor([] {
         return dynamic_cast<editing::ui::CInputDataDlg*>(QApplication::activeModalWidget());
