@@ -196,8 +196,9 @@ CDetailDlg::CDetailDlg(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
   }
   manual_->setVisible(kind == PictureKind::Document);
   manual_->setEnabled(kind == PictureKind::Document);
-  // No name: the dialog shrinks to the list.
-  pictureArea_->setVisible(kind != PictureKind::None);
+  // No picture to show (no name, a document, a file that cannot be read):
+  // the dialog shrinks to the list.
+  pictureArea_->setVisible(!picture_.isNull());
 
   openDocument = [](const QString& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));

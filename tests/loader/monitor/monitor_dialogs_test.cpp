@@ -281,6 +281,7 @@ TEST_F(RelatedScreenWindow, JpegPictureAndDocumentWithManual) {
   auto doc = Open(0);
   EXPECT_EQ(doc->Core().Kind(), PictureKind::Document);
   EXPECT_TRUE(doc->Picture().isNull());
+  EXPECT_TRUE(doc->PictureArea()->isHidden());
   EXPECT_FALSE(doc->ManualButton()->isHidden());
   EXPECT_TRUE(doc->ManualButton()->isEnabled());
   EXPECT_EQ(doc->ManualButton()->text(), "Manual");
