@@ -78,6 +78,37 @@ int Picture(const QStringList& a) {
   return saved ? 0 : Fail("cannot write " + a[2]);
 }
 
+// Markdown turns a line break inside a paragraph into a blank, which
+// Japanese text does not have between its characters: such lines are
+// joined directly.
+QString JoinWideLines(const QString& text) {
+  const QStringList lines = text.split('\n');
+  QString out;
+  static const QRegularExpression block(QStringLiteral("^\\s*([-|#>]|\\d+\\.)"));
+  for (int i = 0; i < lines.size(); ++i) {
+    out += lines[i];
+    if (i + 1 == lines.size()) break;
+    const QString next = lines[i + 1].trimmed();
+    const bool wideEnd = !lines[i].isEmpty() && lines[i].back().unicode() >= 0x3000;
+    const bool wideStart = !next.isEmpty() && next.front().unicode() >= 0x3000;
+    if (wideEnd && wideStart && !block.match(lines[i + 1]).hasMatch()) {
+      out += next;
+      ++i;
+      // The joined line may join the one after it too.
+      while (i + 1 < lines.size()) {
+        const QString after = lines[i + 1].trimmed();
+        if (!(out.back().unicode() >= 0x3000 && !after.isEmpty() &&
+              after.front().unicode() >= 0x3000 && !block.match(lines[i + 1]).hasMatch()))
+          break;
+        out += after;
+        ++i;
+      }
+    }
+    if (i + 1 < lines.size()) out += '\n';
+  }
+  return out;
+}
+
 int Manual(const QStringList& a) {
   if (a.size() != 3) return Fail("manual needs SOURCE OUT TITLE");
   QString text;
@@ -87,7 +118,7 @@ int Manual(const QStringList& a) {
   font.setPointSize(10);
   doc.setDefaultFont(font);
   doc.setDefaultStyleSheet(QStringLiteral("code { font-family: monospace; }"));
-  doc.setMarkdown(text);
+  doc.setMarkdown(JoinWideLines(text));
   doc.setMetaInformation(QTextDocument::DocumentTitle, a[2]);
   QPdfWriter writer(a[1]);
   writer.setTitle(a[2]);
