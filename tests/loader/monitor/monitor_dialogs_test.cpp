@@ -73,6 +73,32 @@ TEST(DeliveredPictures, EveryNamedPictureReadsInBothLanguages) {
     }
     EXPECT_TRUE(FileBytes(dir + "/BMP/VRX_manual.pdf").startsWith("%PDF-")) << lang;
   }
+  // Every picture column of the delivered definition tables names a file
+  // that is there and, for a picture, reads.
+  for (int lang : {1, 2}) {
+    const QString dir = LanguageDir(lang);
+    catalogue::Catalogue catalogue;
+    int named = 0;
+    for (const char* table : {"AddContList.csv", "AddEventList.csv", "AddAnalogList.csv",
+                              "AddComList.csv", "AddProfComList.csv", "AddEthComList.csv"}) {
+      catalogue::MappedFile file;
+      ASSERT_EQ(catalogue::MapFileReadOnly(dir.toStdString() + "/" + table, file), 0) << table;
+      auto row = std::make_unique<catalogue::ParaDef>();
+      catalogue.ForEachDefinitionRow(file.View(), *row, [&](catalogue::ParaDef& r) {
+        const std::string name = r.picture;
+        if (name.empty()) return true;
+        ++named;
+        const QString path = dir + "/BMP/" + QString::fromStdString(name);
+        const PictureKind kind = PictureKindOf(name);
+        if (kind == PictureKind::Document)
+          EXPECT_TRUE(QFile::exists(path)) << name;
+        else
+          EXPECT_FALSE(LoadPicture(path, kind).isNull()) << name << " language" << lang;
+        return true;
+      });
+    }
+    EXPECT_GT(named, 20);
+  }
   // The two languages carry their own words.
   EXPECT_NE(FileBytes(LanguageDir(1) + "/BMP/pid.bmp"), FileBytes(LanguageDir(2) + "/BMP/pid.bmp"));
 }
@@ -333,10 +359,17 @@ TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
     EXPECT_EQ(dlg->Core().View(related).value, "12.5");
     EXPECT_EQ(dlg->Core().View(related).mark, catalogue::kMarkChanged);
     EXPECT_TRUE(dlg->Core().ValueWritten());
+    // A command poll that re-read the station refreshes the open screen.
+    const int other = related == 0 ? 1 : 0;
+    ctx.store.StoreValue(1, ctx.sheet.relatedRows[other].reg[1], 77);
+    ASSERT_TRUE(view->afterPoll);
+    view->afterPoll();
+    EXPECT_EQ(ctx.sheet.relatedValues[other], 77);
     closed = true;
     dlg->CancelButton()->click();
   });
   view->RunCommand(310);
+  EXPECT_FALSE(view->afterPoll);  // the screen is closed
   EXPECT_TRUE(edited);
   EXPECT_TRUE(closed);
   std::uint16_t v = 0;
