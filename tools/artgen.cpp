@@ -133,8 +133,16 @@ int Manual(const QStringList& a) {
 
 }  // namespace
 
+// The build runs without a desktop session; Qt's note about the missing
+// runtime folder is no news there.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
+  if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietMessages);
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) return Fail("picture or manual?");
