@@ -1,7 +1,9 @@
 // vrx-artgen: the build's renderer of the delivered pictures and manual.
-//   vrx-artgen picture TEMPLATE.svg WORDS.txt OUT.bmp|OUT.jpg WIDTH HEIGHT
-//     the SVG drawing with its {{key}} words taken from WORDS (key=text per
+//   vrx-artgen pictures WORDS.txt OUTDIR WIDTH HEIGHT NAME.bmp.svg|NAME.jpg.svg...
+//     each SVG drawing with its {{key}} words taken from WORDS (key=text per
 //     line, UTF-8, # comments), rendered on white at WIDTH x HEIGHT pixels
+//     into OUTDIR/NAME.bmp or OUTDIR/NAME.jpg (one run for many drawings:
+//     starting Qt costs more than a drawing)
 //   vrx-artgen manual SOURCE.md OUT.pdf TITLE
 //     the Markdown text as an A4 PDF
 // Not part of the program; it runs on Qt's offscreen platform.
@@ -36,17 +38,20 @@ QString XmlEscaped(QString s) {
   return s.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
 }
 
-int Picture(const QStringList& a) {
-  if (a.size() != 5) return Fail("picture needs TEMPLATE WORDS OUT WIDTH HEIGHT");
-  QString svg, wordsText;
-  if (!ReadText(a[0], svg)) return Fail("cannot read " + a[0]);
-  if (!ReadText(a[1], wordsText)) return Fail("cannot read " + a[1]);
+QMap<QString, QString> ReadWords(const QString& text) {
   QMap<QString, QString> words;
-  for (const QString& line : wordsText.split('\n')) {
+  for (const QString& line : text.split('\n')) {
     if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
     const int eq = line.indexOf('=');
     if (eq > 0) words[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
   }
+  return words;
+}
+
+int Picture(const QString& source, const QMap<QString, QString>& words, const QString& wordsFile,
+            const QString& out, int w, int h) {
+  QString svg;
+  if (!ReadText(source, svg)) return Fail("cannot read " + source);
   // Every word of the drawing must be in the language's list: a picture
   // never ships with a placeholder in it.
   static const QRegularExpression key(QStringLiteral("\\{\\{([A-Za-z0-9_]+)\\}\\}"));
@@ -55,14 +60,12 @@ int Picture(const QStringList& a) {
     const QString k = it.next().captured(1);
     if (!words.contains(k)) missing += ' ' + k;
   }
-  if (!missing.isEmpty()) return Fail(a[0] + ": no words for" + missing + " in " + a[1]);
+  if (!missing.isEmpty()) return Fail(source + ": no words for" + missing + " in " + wordsFile);
   for (auto it = words.cbegin(); it != words.cend(); ++it)
     svg.replace("{{" + it.key() + "}}", XmlEscaped(it.value()));
 
   QSvgRenderer renderer(svg.toUtf8());
-  if (!renderer.isValid()) return Fail(a[0] + " is not a valid SVG drawing");
-  const int w = a[3].toInt(), h = a[4].toInt();
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return Fail("size out of range");
+  if (!renderer.isValid()) return Fail(source + " is not a valid SVG drawing");
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
@@ -71,11 +74,28 @@ int Picture(const QStringList& a) {
     p.setRenderHint(QPainter::TextAntialiasing);
     renderer.render(&p);
   }
-  const bool jpeg = a[2].endsWith(".jpg", Qt::CaseInsensitive);
+  const bool jpeg = out.endsWith(".jpg", Qt::CaseInsensitive);
   // Bitmaps as 24-bit Windows bitmaps, as every viewer reads them.
-  const bool saved = jpeg ? image.save(a[2], "JPG", 90)
-                          : image.convertToFormat(QImage::Format_RGB888).save(a[2], "BMP");
-  return saved ? 0 : Fail("cannot write " + a[2]);
+  const bool saved = jpeg ? image.save(out, "JPG", 90)
+                          : image.convertToFormat(QImage::Format_RGB888).save(out, "BMP");
+  return saved ? 0 : Fail("cannot write " + out);
+}
+
+int Pictures(const QStringList& a) {
+  if (a.size() < 5) return Fail("pictures needs WORDS OUTDIR WIDTH HEIGHT DRAWING...");
+  QString wordsText;
+  if (!ReadText(a[0], wordsText)) return Fail("cannot read " + a[0]);
+  const QMap<QString, QString> words = ReadWords(wordsText);
+  const int w = a[2].toInt(), h = a[3].toInt();
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return Fail("size out of range");
+  for (int i = 4; i < a.size(); ++i) {
+    QString name = a[i].section('/', -1);
+    if (!name.endsWith(".bmp.svg") && !name.endsWith(".jpg.svg"))
+      return Fail(a[i] + ": a drawing is named NAME.bmp.svg or NAME.jpg.svg");
+    name.chop(4);
+    if (int r = Picture(a[i], words, a[0], a[1] + "/" + name, w, h)) return r;
+  }
+  return 0;
 }
 
 // Markdown turns a line break inside a paragraph into a blank, which
@@ -147,7 +167,7 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty()) return Fail("picture or manual?");
   const QString mode = args.takeFirst();
-  if (mode == "picture") return Picture(args);
+  if (mode == "pictures") return Pictures(args);
   if (mode == "manual") return Manual(args);
   return Fail("unknown mode " + mode);
 }
