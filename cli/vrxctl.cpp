@@ -1,6 +1,7 @@
 // vrxctl: the loader's core from the command line.
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cli/console_user_port.h"
+#include "cli/copy_command.h"
 #include "cli/parameter_command.h"
 #include "cli/vrxctl_options.h"
 #include "common/codepage.h"
@@ -27,11 +29,13 @@
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/core/working_folder.h"
+#include "loader/editing/station_tree.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 #include "loader/monitor/module_status.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
+#include "loader/output/print/list_painter.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
@@ -183,6 +187,35 @@ int UploadSelected(LoaderContext& ctx, vrx::transfer::TransferEngine& engine) {
   return result;
 }
 
+// The printed form of the list as a PDF. Painting needs Qt's fonts but no
+// display: the offscreen platform, whatever DISPLAY says.
+int ListPdf(LoaderContext& ctx, const Options& o, int kind,
+            const vrx::output::ParameterListResult& list) {
+  static char name[] = "vrxctl";
+  static char platformOption[] = "-platform";
+  static char offscreen[] = "offscreen";
+  static char* argv[] = {name, platformOption, offscreen, nullptr};
+  static int argc = 3;
+  // Qt's notes about the session (no runtime folder and the like) are no
+  // business of a command that writes a file; failures are said below.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::cerr << "vrxctl: " << text.toStdString() << "\n";
+  });
+  QGuiApplication app(argc, argv);
+  const std::string codePage = vrx::CodePageOfLanguage(ctx.comSettings.language);
+  // The kind's name as the tree shows it heads each page.
+  std::string title;
+  if (kind <= 5) title = vrx::editing::BranchCaptionOf(ctx.catalogue, kind);
+  const auto printable = vrx::output::print::DecodeList(list.table, codePage, title);
+  std::string error;
+  if (vrx::output::print::WriteListPdf(o.pdf, printable, error) != 0) {
+    std::cerr << "vrxctl: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 // Loads a parameter file into a store of its own and prints the parameter
 // list of the kind. Nothing here touches the line.
 int List(LoaderContext& ctx, const Options& o) {
@@ -192,6 +225,9 @@ int List(LoaderContext& ctx, const Options& o) {
     return Usage("list needs --kind 1..5");
   const int kind = vrx::output::ParameterListKind(classification, o.kind.value_or(0));
   if (kind == 0) return Usage("list needs --kind 1..5");
+  if (!o.pdf.empty() && o.spreadsheet)
+    return Usage(
+        "--pdf prints the values as the sheet shows them; --spreadsheet does not go with it");
   auto& catalogue = ctx.catalogue;
   auto& store = ctx.store;
   const auto load = vrx::transfer::LoadParameterFile(store, o.words[1]);
@@ -209,6 +245,7 @@ int List(LoaderContext& ctx, const Options& o) {
     std::cerr << "vrxctl: the outline list " << path
               << " cannot be read; only the header is listed\n";
   }
+  if (!o.pdf.empty()) return ListPdf(ctx, o, kind, list);
   if (std::fwrite(list.text.data(), 1, list.text.size(), stdout) != list.text.size() ||
       std::fflush(stdout) != 0) {
     std::cerr << "vrxctl: cannot write the list: " << std::strerror(errno) << "\n";
@@ -572,6 +609,9 @@ int main(int argc, char** argv) {
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "init") return Init(*ctx, o);
+  if (o.words[0] == "copy-channel") return vrx::cli::RunCopyChannel(*ctx, o);
+  if (o.words[0] == "copy-station") return vrx::cli::RunCopyStation(*ctx, o);
+  if (o.words[0] == "move-station") return vrx::cli::RunMoveStation(*ctx, o);
   // set and get decide themselves whether they use the line.
   if (o.words[0] == "set") return vrx::cli::RunSet(*ctx, o);
   if (o.words[0] == "get") return vrx::cli::RunGet(*ctx, o);

@@ -30,6 +30,32 @@ const char kUsage[] =
     "                                  --spreadsheet writes hex words and bit patterns\n"
     "                                  with a leading ' as for a spreadsheet. list does\n"
     "                                  not use the line.\n"
+    "  list FILE --kind K [--comment TEXT] --pdf OUT.pdf\n"
+    "                                  the printed form of the list instead: landscape\n"
+    "                                  A4 pages, the header lines and the three name\n"
+    "                                  columns on every page when the loop columns run\n"
+    "                                  over several. Needs no display.\n"
+    "  copy-channel FILE.dat STATION FROM FIRST LAST [--out OUT.dat]\n"
+    "                                  copy the parameters of channel FROM of STATION\n"
+    "                                  (1..16) to its channels FIRST..LAST\n"
+    "  copy-station FILE.dat FROM FIRST LAST [--out OUT.dat]\n"
+    "                                  copy all parameters of station FROM to the\n"
+    "                                  stations FIRST..LAST of the same half (1..16 or\n"
+    "                                  17..32); among 1..16 the modules must be of the\n"
+    "                                  source's kind (A and B together, V, N, T each\n"
+    "                                  alone); undefined targets get the values too\n"
+    "  move-station FILE.dat FROM TO [--out OUT.dat]\n"
+    "                                  move station FROM with its model code, values and\n"
+    "                                  marks to station TO of the same half; FROM is no\n"
+    "                                  longer defined, a station defined at TO is\n"
+    "                                  overwritten.\n"
+    "                                  The three change the values in the file only, as\n"
+    "                                  the loader's utility does (a download sends them);\n"
+    "                                  every other byte stays. The file is replaced (or\n"
+    "                                  written to --out); a refusal (reversed range,\n"
+    "                                  module kinds that differ, a target in the other\n"
+    "                                  half, a source not defined) exits 1 and writes\n"
+    "                                  nothing. None of them uses the line.\n"
     "  upload --stations LIST --out FILE.dat\n"
     "                                  read the model codes of the listed stations from\n"
     "                                  the modules, upload them and save a parameter file\n"
@@ -149,6 +175,7 @@ const std::map<std::string, std::string Options::*> kTextOptions = {
     {"comment", &Options::comment},
     {"stations", &Options::stations},
     {"out", &Options::out},
+    {"pdf", &Options::pdf},
 };
 
 // A number option: the message names the range for a bad value and for none.
@@ -181,6 +208,7 @@ const platform::CommandLineReader& OptionReader() {
       {{"out"}, true},
       {{"kind"}, true},
       {{"spreadsheet"}, false},
+      {{"pdf"}, true},  // list: the printed form as a PDF
       {{"classification"}, true},
       {{"language"}, true},
       {{"poll-timeout"}, true},
@@ -287,8 +315,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return parsed;
   }
-  static const std::set<std::string> kCommands = {"read", "write", "list", "upload", "download",
-                                                  "diff", "set",   "get",  "init",   "status"};
+  static const std::set<std::string> kCommands = {
+      "read", "write", "list", "upload",       "download",     "diff",
+      "set",  "get",   "init", "copy-channel", "copy-station", "move-station",
+      "status"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))

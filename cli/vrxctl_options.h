@@ -17,6 +17,7 @@ struct Options {
   std::optional<int> kind;               // list
   std::string comment = "user comment";  // list
   bool spreadsheet = false;              // list
+  std::string pdf;                       // list: the printed form as a PDF
   std::string stations, out;             // upload, download, set
   std::optional<int> pollTimeout;        // set online: seconds a command may run
   ConsoleUserPort::Policy policy = ConsoleUserPort::Policy::Ask;

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
 shift || true
 ALL_TARGETS="table_row link_reply parameter_file value_text view_flags table_load settings_file
-             station_list codepage sim_line sim_request favorites_file"
+             station_list codepage sim_line sim_request favorites_file trend_chart"
 TARGETS=${*:-$ALL_TARGETS}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVRX_BUILD_FUZZ=ON \
@@ -36,6 +36,7 @@ max_len() {
     parameter_file) echo 8192 ;;
     view_flags) echo 2048 ;;
     link_reply) echo 1200 ;;
+    trend_chart) echo 100000 ;;
     *) echo 4096 ;;
   esac
 }

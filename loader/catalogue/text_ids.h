@@ -148,6 +148,27 @@ inline constexpr int kFavoritesProfComFolder = 174;
 inline constexpr int kFavoritesProfComGroup = 175;
 inline constexpr int kFavoritesEthComFolder = 191;
 
+// The utility dialog: channel and station copy, and the station move.
+inline constexpr int kUtilityCaption = 80;
+inline constexpr int kChannelCopyTab = 81;
+inline constexpr int kChannelCopyFrom = 82;
+inline constexpr int kChannelCopyTo = 83;
+inline constexpr int kCopyRangeArrow = 84;
+inline constexpr int kStationCopyControlTab = 85;
+inline constexpr int kStationCopyEventTab = 86;
+inline constexpr int kStationCopyFrom = 87;
+inline constexpr int kStationCopyTo = 88;
+inline constexpr int kStationCopyQuestion = 103;
+inline constexpr int kChannelCopyQuestion = 104;
+inline constexpr int kMoveStationQuestion = 184;  // followed by a line "St. 3 -> St. 9"
+
+// The parameter list dialog.
+inline constexpr int kParameterListCaption = 90;
+inline constexpr int kParameterListKind = 91;
+inline constexpr int kParameterListComment = 92;
+inline constexpr int kParameterListPrint = 93;
+inline constexpr int kParameterListCsv = 94;
+
 // The module status screen and the related parameter screen.
 inline constexpr int kModuleStatusCaption = 60;
 inline constexpr int kManualButton = 198;  // the related screen's "Manual"

@@ -480,4 +480,11 @@ bool StationTree::OpenFavorites() {
   return true;
 }
 
+std::string BranchCaptionOf(catalogue::Catalogue& catalogue, int kind) {
+  std::string path;
+  if (catalogue.ListFilePath(kind, path) != catalogue::kTableOk) return {};
+  auto outline = catalogue.Table(path);
+  return outline ? HeaderCaption(outline->Text()) : std::string();
+}
+
 }  // namespace vrx::editing

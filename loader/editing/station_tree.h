@@ -230,4 +230,8 @@ class StationTree {
   std::vector<std::string> pending_;
 };
 
+// The caption of the branch of a sheet kind: the outline header's caption,
+// "Common" when it has none; empty when the outline cannot be read.
+std::string BranchCaptionOf(catalogue::Catalogue& catalogue, int kind);
+
 }  // namespace vrx::editing

@@ -97,6 +97,7 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
   out.columns = static_cast<int>(columns.size());
 
   std::string& t = out.text;
+  out.table.comment = OneLine(comment);
   t += OneLine(comment);
   t += ",";
   t += kLineEnd;
@@ -104,12 +105,14 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
   t += kLineEnd;
   t += "[1],[2],[3],";
   for (const Column& col : columns) {
-    if (kind >= 6)
-      t += ",";
-    else if (kind == 2)
-      t += std::to_string(col.station) + ",";
-    else
-      t += std::to_string(col.station) + " - (" + std::to_string(col.channel + 1) + "),";
+    std::string header;
+    if (kind == 2)
+      header = std::to_string(col.station);
+    else if (kind < 6)
+      header = std::to_string(col.station) + " - (" + std::to_string(col.channel + 1) + ")";
+    t += header + ",";
+    out.table.headers.push_back(header);
+    out.table.columnStation.push_back(col.station);
   }
   t += "unit,";
   t += kLineEnd;
@@ -131,17 +134,24 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
         const bool found =
             !f[2].empty() && catalogue.FindDefinition(kind, f[2], *row) == catalogue::kTableOk;
         std::string line = f[0] + "," + f[1] + ",";
+        ListRow& fields = out.table.rows.emplace_back();
+        fields.group = f[0];
+        fields.subgroup = f[1];
+        fields.values.resize(columns.size());
         if (!found) {
           line += ",";
           line.append(columns.size(), ',');
           line += ",";
         } else {
+          fields.name = row->Name();
           line += std::string(row->Name()) + ",";
+          std::size_t index = 0;
           int firstShown = -1;
           for (const Column& col : columns) {
             const int reg = row->reg[col.channel];
             if (reg == 0 || !store.stationExists[col.station]) {
               line += ",";
+              ++index;
               continue;
             }
             std::string cell = ShownValue(store, ctx, col.station, col.channel, reg, *row);
@@ -151,10 +161,11 @@ ParameterListResult BuildParameterList(StationStore& store, Catalogue& catalogue
               firstShown = col.Loop();
             }
             line += cell + ",";
+            fields.values[index++] = cell;
           }
           // The range types take their unit from the first channel shown.
-          if (firstShown >= 0 || !RangeType(*row)) line += UnitText(ctx, firstShown, *row);
-          line += ",";
+          if (firstShown >= 0 || !RangeType(*row)) fields.unit = UnitText(ctx, firstShown, *row);
+          line += fields.unit + ",";
         }
         t += line;
         t += kLineEnd;

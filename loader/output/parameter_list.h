@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "loader/catalogue/classification.h"
+#include "loader/output/list_pages.h"
 
 namespace vrx::catalogue {
 class Catalogue;
@@ -35,6 +36,7 @@ struct ParameterListResult {
   int columns = 0;            // value columns (stations x channels, or event stations)
   int rows = 0;               // outline rows written (after the three header lines)
   bool outlineFound = false;  // false: only the three header lines
+  ListTable table;            // the same fields, for the printed form
 };
 
 // A register's value as the sheet shows it on the station's channel: "-"

@@ -19,6 +19,7 @@
 #include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/utility/ui/cuty_tab.h"
 
 namespace vrx::editing::ui {
 
@@ -462,10 +463,14 @@ void CKalvoLDView::RunCommand(int command) {
       setup::ui::RunRemoveStation(this, ctx_, sheet_, editor_);
       RefreshAll();
       break;
+    case sheet_command::MoveStation:
+      utility::ui::RunStationNoChange(ctx_, port_, sheet_, editor_, this);
+      RefreshAll();
+      break;
     case sheet_command::Related:
       if (openRelated) openRelated();
       break;
-    default: break;  // the station move is not here yet
+    default: break;
   }
 }
 

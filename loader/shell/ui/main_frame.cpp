@@ -22,6 +22,7 @@
 #include "loader/core/loader_context.h"
 #include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
+#include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/monitor/ui/detail_dlg.h"
 #include "loader/monitor/ui/ldbmp_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
@@ -33,6 +34,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/utility/ui/cuty_tab.h"
 
 #ifdef VRX_HAVE_X11
 #include <X11/XKBlib.h>
@@ -162,6 +164,7 @@ bool CMainFrame::CreateClient() {
                                                  ctx_.textTable, ctx_.port, ctx_.paths.workDir},
                        port_, splitter_);
   sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  sheet_->moveStation = true;
   sheet_->relatedScreen = true;
   sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *sheet_); };
   // The tree loads a group into the sheet's core; the view then shows it
@@ -395,8 +398,12 @@ void CMainFrame::OnModuleStatus() {
 void CMainFrame::OnPilcDisp() {
   setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
 }
-void CMainFrame::OnUtility() {}
-void CMainFrame::OnParametersList() {}
+void CMainFrame::OnUtility() {
+  utility::ui::RunUtility(ctx_, port_, this);
+}
+void CMainFrame::OnParametersList() {
+  output::ui::RunParameterList(ctx_, port_, printer_, this);
+}
 void CMainFrame::OnTrendDef(int /*trend*/) {
   if (BusyCheck(ctx_)) return;
 }
@@ -458,7 +465,9 @@ void CMainFrame::OnFavoritesOpen() {
 void CMainFrame::OnFavoritesSave() {
   if (tree_->Core().ready) tree_->SaveFavorites(true);
 }
-void CMainFrame::OnStationNoChange() {}
+void CMainFrame::OnStationNoChange() {
+  if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Data(), sheet_->Editor(), this);
+}
 void CMainFrame::OnCompareModule() {
   if (sheet_) sheet_->CompareWithModules();
 }

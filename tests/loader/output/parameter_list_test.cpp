@@ -181,6 +181,27 @@ TEST_F(SyntheticList, PlainListOfControlStations) {
   EXPECT_EQ(PrintColumnCount(*f.store, 1), 12);
 }
 
+// The printed form paints the table's fields: they must be the CSV's.
+TEST_F(SyntheticList, TableHoldsTheFieldsOfTheText) {
+  const ParameterListResult r = BuildParameterList(*f.store, *f.cat, 1, "a\rb", false);
+  const std::vector<std::string> lines = Lines(r.text);
+  ASSERT_EQ(lines.size(), r.table.rows.size() + 3);
+  EXPECT_EQ(r.table.comment + ",", lines[0]);
+  std::string header = "[1],[2],[3],";
+  for (const std::string& h : r.table.headers) header += h + ",";
+  EXPECT_EQ(header + "unit,", lines[2]);
+  EXPECT_EQ(r.table.columnStation, (std::vector<int>{1, 1, 1, 1, 3, 3, 3, 3}));
+  for (std::size_t i = 0; i < r.table.rows.size(); ++i) {
+    const ListRow& row = r.table.rows[i];
+    std::string line = row.group + "," + row.subgroup + "," + row.name + ",";
+    for (const std::string& v : row.values) line += v + ",";
+    EXPECT_EQ(line + row.unit + ",", lines[i + 3]);
+  }
+  // The print job's count and the printed table's columns agree.
+  EXPECT_EQ(r.table.PrintColumns(), PrintColumnCount(*f.store, 1));
+  EXPECT_EQ(r.table.PrintColumns(), 12);
+}
+
 TEST_F(SyntheticList, SpreadsheetFormKeepsHexAsText) {
   const ParameterListResult r = BuildParameterList(*f.store, *f.cat, 1, "c", true);
   const auto lines = Lines(r.text);

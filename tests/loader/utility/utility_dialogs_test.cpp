@@ -1,0 +1,231 @@
+// The utility dialog, the station move's picks and the parameter list
+// dialog on the offscreen platform, against the delivered tables.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/file_map.h"
+#include "loader/catalogue/text_ids.h"
+#include "loader/editing/command_poll.h"
+#include "loader/editing/parameter_sheet.h"
+#include "loader/editing/ui/input_code_dlg.h"
+#include "loader/editing/value_editor.h"
+#include "loader/output/parameter_list_output.h"
+#include "loader/output/ui/cpara_list_dlg.h"
+#include "loader/shell/ui/qt_user_port.h"
+#include "loader/transfer/transfer_engine.h"
+#include "loader/utility/ui/cuty_tab.h"
+#include "tests/loader/link/link_fixture.h"
+#include "tests/support/qt_test_app.h"
+
+namespace vrx::utility::ui {
+namespace {
+
+using platform::Answer;
+
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+struct Dialogs : link::test::ContextFixture, ::testing::Test {
+  transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
+  editing::CommandPolls polls{ctx.link, engine, ctx.catalogue.specialRegs};
+  editing::ParameterSheet sheet{ctx.store, ctx.catalogue};
+  editing::ValueEditor editor{editing::EditSurroundings{ctx.store, ctx.catalogue, ctx.textTable,
+                                                        ctx.link, polls, sheet.undo, ctx.port}};
+  shell::ui::QtUserPort qtPort{nullptr};
+
+  void SetUp() override {
+    test::TestApp();
+    const std::string lang = vrx::test::ShareDir() + "/file/language2";
+    catalogue::MappedFile table, add;
+    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
+    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
+    ctx.textTable.Parse(std::string(table.View()), add.View());
+    ctx.catalogue.SetLanguageDir(lang);
+    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
+                                                  ctx.textTable),
+              catalogue::kTableOk);
+    qtPort.SetCodePage("CP1252");
+    user.SetCodePage("CP1252");
+    Define(1, "VRXASKK00GC");
+    Define(3, "VRXBHKN00GC");
+    Define(17, "VRXEMPT00G");
+  }
+  void Define(int s, const std::string& code) {
+    ctx.store.stationExists[s] = 1;
+    ctx.store.Record(s).SetModelCode(code);
+    for (int ch = 1; ch <= 4; ++ch)
+      ctx.store.Record(s).registerImage[10000 + 1000 * ch + 1] =
+          static_cast<std::uint16_t>(s * 10 + ch);
+    ctx.store.RebuildLoopLists();
+  }
+  std::uint16_t Value(int s, int reg) { return ctx.store.Record(s).registerImage[reg - 30000]; }
+};
+
+TEST_F(Dialogs, UtilityTabsFillTheListsAndOkCopiesWithTheDialogOpen) {
+  CUtyTab dlg({ctx.store, ctx.textTable, &user}, qtPort);
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle(), "Utility");
+  ASSERT_EQ(dlg.Tabs()->count(), 3);
+  EXPECT_EQ(dlg.Tabs()->tabText(0), "Channel Copy");
+  EXPECT_EQ(Items(dlg.FromStation()), (QStringList{"1", "3"}));
+  EXPECT_EQ(Items(dlg.FromChannel()), (QStringList{"1", "2", "3", "4"}));
+  EXPECT_TRUE(dlg.FromChannel()->isVisible());
+  EXPECT_EQ(dlg.FromGroup()->title(), "Copy from (station - channel)");
+
+  // Channel 2 of station 3 to its channels 1..4.
+  dlg.FromStation()->setCurrentIndex(1);
+  dlg.FromChannel()->setCurrentIndex(1);
+  dlg.LastTarget()->setCurrentIndex(3);
+  user.QueueAnswer(Answer::Ok);
+  QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(dlg.LastOutcome(), UtilityOutcome::Copied);
+  for (int ch = 1; ch <= 4; ++ch) EXPECT_EQ(Value(3, 40001 + 1000 * ch), 32) << ch;
+  EXPECT_EQ(Value(1, 41001), 11);
+  EXPECT_TRUE(dlg.isVisible()) << "OK leaves the dialog open";
+  EXPECT_EQ(user.TreeRefreshes(), 1);
+
+  // Tab 2: the event stations, no channel list; a reversed range refused.
+  dlg.Tabs()->setCurrentIndex(2);
+  EXPECT_EQ(Items(dlg.FromStation()), (QStringList{"17"}));
+  EXPECT_EQ(Items(dlg.LastTarget()), (QStringList{"17"}));
+  EXPECT_FALSE(dlg.FromChannel()->isVisible());
+  EXPECT_FALSE(dlg.ChannelJoin()->isVisible());
+  dlg.Tabs()->setCurrentIndex(1);
+  EXPECT_EQ(Items(dlg.FirstTarget()), (QStringList{"1", "3"}));
+  dlg.FirstTarget()->setCurrentIndex(1);
+  dlg.LastTarget()->setCurrentIndex(0);
+  user.QueueAnswer(Answer::Ok);
+  QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(dlg.LastOutcome(), UtilityOutcome::Refused);
+  EXPECT_EQ(user.Messages().back().text, ctx.textTable.GetText(text_id::kInvalidSetting));
+  QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+// Answers the next station pick with the entry that names the station (0:
+// Cancel), once it is up.
+void PickLater(int station, QStringList* offered = nullptr) {
+  QTimer::singleShot(0, [station, offered] {
+    auto* dlg = dynamic_cast<editing::ui::CInputCodeDlg*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<editing::ui::CInputCodeDlg*>(w); d && d->isVisible()) dlg = d;
+    }
+    ASSERT_NE(dlg, nullptr);
+    if (offered) *offered = Items(dlg->List());
+    if (station == 0) {
+      dlg->CancelButton()->click();
+      return;
+    }
+    for (int i = 0; i < dlg->List()->count(); ++i)
+      if (dlg->List()->itemText(i).endsWith(QString("St.%1").arg(station, 2)))
+        dlg->List()->setCurrentIndex(i);
+    dlg->OkButton()->click();
+  });
+}
+
+TEST_F(Dialogs, StationNoChangeThroughThePicks) {
+  QStringList sources, destinations;
+  PickLater(17, &sources);
+  QTimer::singleShot(50, [&] { PickLater(20, &destinations); });
+  user.QueueAnswer(Answer::Yes);
+  const auto event = ctx.store.Record(17);
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, sheet, editor), 20);
+  EXPECT_EQ(sources, (QStringList{" 0:St. 1", " 1:St. 3", " 2:St.17"}));
+  // Only the event half is offered for an event station.
+  ASSERT_EQ(destinations.size(), 16);
+  EXPECT_EQ(destinations.front(), " 0:St.17");
+  EXPECT_EQ(destinations.back(), "15:St.32");
+  EXPECT_EQ(std::memcmp(&event, &ctx.store.Record(20), sizeof event), 0);
+  EXPECT_FALSE(ctx.store.stationExists[17]);
+  EXPECT_EQ(user.SheetRefreshes(), 1);
+  // Cancel at the destination: nothing moves, nothing is asked.
+  const std::size_t asked = user.Messages().size();
+  PickLater(1);
+  QTimer::singleShot(50, [&] { PickLater(0); });
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, sheet, editor), 0);
+  EXPECT_TRUE(ctx.store.stationExists[1]);
+  EXPECT_EQ(user.Messages().size(), asked);
+}
+
+TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
+  output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
+  EXPECT_EQ(dlg.windowTitle(), "Parameter List");
+  ASSERT_EQ(dlg.KindList()->count(), 5);
+  EXPECT_TRUE(dlg.KindList()->isEnabled());
+  EXPECT_EQ(dlg.Comment()->text(), "user comment");
+  EXPECT_EQ(dlg.Kind(), 1);
+
+  // CSV Disp: the spreadsheet form, opened; the dialog stays.
+  std::string opened;
+  dlg.openFile = [&](const std::string& path) { return opened = path, true; };
+  dlg.Comment()->setText("plant A");
+  dlg.show();
+  QTest::mouseClick(dlg.CsvButton(), Qt::LeftButton);
+  EXPECT_EQ(opened, output::ListFilePath(ctx.paths.workDir));
+  const std::string csv = vrx::test::ReadFileBytes(opened);
+  EXPECT_EQ(csv.rfind("plant A,\r\n,\r\n[1],[2],[3],1 - (1),", 0), 0u);
+  EXPECT_TRUE(dlg.isVisible());
+  // No program for CSV files: text 102.
+  dlg.openFile = [](const std::string&) { return false; };
+  QTest::mouseClick(dlg.CsvButton(), Qt::LeftButton);
+  EXPECT_EQ(user.Messages().back().text, ctx.textTable.GetText(text_id::kFileFailed));
+
+  // Print: the job file names 12 columns; the preview gets a landscape
+  // printer and the pages show the same 12 columns.
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+    orientation = printer.pageLayout().orientation();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(tmp / "preview.pdf"));
+    paint(printer);
+  };
+  QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
+  EXPECT_FALSE(dlg.isVisible()) << "Print closes the dialog";
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
+  const std::string job = vrx::test::ReadFileBytes(output::PrintJobPath(ctx.paths.workDir));
+  EXPECT_EQ(job.substr(job.size() - 9), "/12/0/END") << job;
+  EXPECT_EQ(dlg.LastPrint().printColumns, 12);
+  EXPECT_GE(dlg.LastPrint().pages, 1);
+  EXPECT_EQ(dlg.LastPrint().columnBands, 1);
+  // Print writes the plain form.
+  EXPECT_EQ(vrx::test::ReadFileBytes(output::ListFilePath(ctx.paths.workDir)).rfind("plant A,", 0),
+            0u);
+}
+
+// In a Com classification the list is of the Com kind whatever the list
+// shows, so the list is greyed; the print job names 8 columns.
+TEST_F(Dialogs, ComClassificationGreysTheKindList) {
+  ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::Com, ctx.textTable),
+            catalogue::kTableOk);
+  ctx.store.Reset();
+  ctx.store.stationExists[1] = 1;
+  ctx.store.Record(1).SetModelCode("VRXCSKD37G");
+  ctx.store.RebuildLoopLists();
+  output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
+  EXPECT_FALSE(dlg.KindList()->isEnabled());
+  EXPECT_EQ(dlg.Kind(), 6);
+  dlg.preview = [](QPrinter&, const std::function<void(QPrinter&)>&) {};
+  QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
+  const std::string job = vrx::test::ReadFileBytes(output::PrintJobPath(ctx.paths.workDir));
+  EXPECT_EQ(job.substr(job.size() - 8), "/8/0/END") << job;
+}
+
+}  // namespace
+}  // namespace vrx::utility::ui
