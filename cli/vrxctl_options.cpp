@@ -316,9 +316,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return parsed;
   }
   static const std::set<std::string> kCommands = {
-      "read", "write", "list", "upload",       "download",     "diff",
-      "set",  "get",   "init", "copy-channel", "copy-station", "move-station",
-      "status"};
+      "read", "write", "list",         "upload",       "download",     "diff",  "set",
+      "get",  "init",  "copy-channel", "copy-station", "move-station", "status"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))
