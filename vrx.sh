@@ -15,7 +15,7 @@ BUILD=${VRX_BUILD_DIR:-$ROOT/build}
 ASAN_BUILD=${VRX_ASAN_BUILD_DIR:-$BUILD-asan}
 
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
-          qt6-base-dev libx11-dev
+          qt6-base-dev qt6-svg-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth socat python3-pymodbus python3-serial-asyncio mbpoll
           fonts-vlgothic clang-format
@@ -27,6 +27,7 @@ PACKAGES=(g++ cmake ninja-build ccache pkg-config
 # the build. dpkg-dev (dpkg-shlibdeps) and file: the .deb's dependencies.
 # desktop-file-utils, appstream, lintian, man-db, bsdextrautils (col): the
 # checks of the desktop entries, the metainfo, the package and the pages.
+# qt6-svg-dev: the build renders the delivered pictures from their SVG drawings.
 
 install_missing() {
   local missing=()

@@ -34,6 +34,7 @@
 #include "loader/editing/station_tree.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
+#include "loader/monitor/module_status.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/output/parameter_list.h"
 #include "loader/output/print/list_painter.h"
@@ -545,6 +546,38 @@ int Init(LoaderContext& ctx, const Options& o) {
   return 0;
 }
 
+// status: the module status screen's poll, one line per bar.
+int Status(LoaderContext& ctx, const Options& o) {
+  if (o.words.size() != 1)
+    return Usage("status takes no arguments; name the stations with --stations");
+  std::array<int, 33> wanted{};
+  std::string error;
+  if (!ParseStations(o.stations.empty() ? "1-32" : o.stations, wanted, error)) return Usage(error);
+  std::array<bool, 33> stations{};
+  for (int s = 1; s <= 32; ++s)
+    stations[static_cast<std::size_t>(s)] = wanted[static_cast<std::size_t>(s)] != 0;
+  const vrx::monitor::ModuleStatus status =
+      vrx::monitor::PollModules(ctx.link, ctx.store, ctx.catalogue, stations);
+  if (status.result != 0) return 1;  // the port's reason is on stderr already
+  bool all = true;
+  for (int slot : status.Bars()) {
+    const vrx::monitor::ModuleSlot& m = status.modules[static_cast<std::size_t>(slot)];
+    if (!m.answered) {
+      all = false;
+      std::printf("%d\t-\tno answer\n", m.address);
+      continue;
+    }
+    std::string values;
+    for (std::uint16_t v : m.status) values += (values.empty() ? "" : " ") + std::to_string(v);
+    std::printf("%d\t%s\t%s\n", m.address, vrx::monitor::ModelCodeText(m).c_str(), values.c_str());
+  }
+  if (std::fflush(stdout) != 0) {
+    std::cerr << "vrxctl: cannot write the status: " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -603,5 +636,6 @@ int main(int argc, char** argv) {
   if (command == "write") return Write(*ctx, o.words);
   if (command == "upload") return Upload(*ctx, o);
   if (command == "download") return Download(*ctx, o);
+  if (command == "status") return Status(*ctx, o);
   return DiffModules(*ctx, o);
 }

@@ -137,6 +137,18 @@ const char kUsage[] =
     "                                  pen's channel come from FILE.dat, else from the\n"
     "                                  modules. Refused (exit 1) while a running loader\n"
     "                                  samples that trend.\n"
+    "  status [--stations LIST]        the module status screen's poll: one line per\n"
+    "                                  module in the screen's order (address 64,\n"
+    "                                  stations 1..32, address 128):\n"
+    "                                    ADDRESS<TAB>MODEL_CODE<TAB>S1 S2 ... S10\n"
+    "                                  S1..S10 the ten status registers in decimal;\n"
+    "                                    ADDRESS<TAB>-<TAB>no answer\n"
+    "                                  for a listed station that does not answer.\n"
+    "                                  LIST defaults to 1-32; the addresses 64 and 128\n"
+    "                                  are asked in the controller system and listed\n"
+    "                                  only when they answer. Exit status 1 when a\n"
+    "                                  listed station did not answer or the port\n"
+    "                                  cannot be opened.\n"
     "LIST: station numbers and ranges, e.g. 1,2,17 or 1-4,17.\n"
     "\n"
     "STATION is 1..32; REGISTER 30001..39999 (input) or 40001..49999 (holding);\n"
@@ -331,8 +343,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return parsed;
   }
   static const std::set<std::string> kCommands = {
-      "read", "write", "list",         "upload",       "download",     "diff", "set",
-      "get",  "init",  "copy-channel", "copy-station", "move-station", "trend"};
+      "read", "write", "list",         "upload",       "download",     "diff",  "set",
+      "get",  "init",  "copy-channel", "copy-station", "move-station", "trend", "status"};
   if (o.words.empty())
     error = "no command given";
   else if (!kCommands.count(o.words[0]))

@@ -187,4 +187,8 @@ inline constexpr int kParameterListComment = 92;
 inline constexpr int kParameterListPrint = 93;
 inline constexpr int kParameterListCsv = 94;
 
+// The module status screen and the related parameter screen.
+inline constexpr int kModuleStatusCaption = 60;
+inline constexpr int kManualButton = 198;  // the related screen's "Manual"
+
 }  // namespace vrx::text_id

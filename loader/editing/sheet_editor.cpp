@@ -209,6 +209,7 @@ bool SheetEditor::OpenContextAt(SheetCell cell, bool shift) {
   }
   relatedGroup_ = RowOf(cell.row)->groupNo;
   relatedRow_ = cell.row;
+  relatedColumn_ = cell.column;
   return true;
 }
 

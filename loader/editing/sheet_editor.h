@@ -219,6 +219,8 @@ class SheetEditor {
   // menu (-1 before one).
   int RelatedGroup() const { return relatedGroup_; }
   int RelatedRow() const { return relatedRow_; }
+  // The column it was opened on: the related screen shows that loop.
+  int RelatedColumn() const { return relatedColumn_; }
 
   // --- Commands --------------------------------------------------------------
   std::vector<SheetMenuItem> ContextMenu(SheetCell clicked, const SheetFeatures& features) const;
@@ -257,6 +259,7 @@ class SheetEditor {
   CopyBuffer copy_;
   int relatedGroup_ = -1;
   int relatedRow_ = -1;
+  int relatedColumn_ = -1;
   // Messages already told by the running paste (each once).
   std::vector<std::string> told_;
 };

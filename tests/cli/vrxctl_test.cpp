@@ -137,6 +137,32 @@ TEST_F(Vrxctl, FailuresNameTheResult) {
   EXPECT_EQ(Run("frobnicate", out), 2);
 }
 
+// status: one line per bar of the status screen, a silent station named,
+// the status registers as the modules give them.
+TEST_F(Vrxctl, StatusListsTheModulesInTheScreensOrder) {
+  StartSim({"--silent", "4"});
+  std::vector<std::string> out;
+  std::string errors;
+  EXPECT_EQ(Run("status --stations 18,17,1-5", out, errors), 1);  // station 4 is silent
+  EXPECT_EQ(out, (std::vector<std::string>{
+                     "1\tVRXASKK00GC\t82 65 65 65 65 78 78 0 0 0",
+                     "2\tVRXBHKN00GC\t82 65 65 45 45 78 78 0 0 0",
+                     "3\tVRXVM4000G\t82 65 65 65 65 78 78 0 0 0",
+                     "4\t-\tno answer",
+                     "5\tVRXTI4000G\t82 65 65 65 65 78 78 0 0 0",
+                     "17\tVRXEMPT00G\t82 45 45 45 45 78 78 0 0 0",
+                     "18\tVRXEIPT00G\t82 45 45 45 45 78 78 0 0 0",
+                 }));
+  EXPECT_EQ(errors, "");
+  // Every listed station answers: exit 0. Nothing answers at 64 or 128 on
+  // the demo line, so neither is listed.
+  EXPECT_EQ(Run("status --stations 2,17", out), 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"2\tVRXBHKN00GC\t82 65 65 45 45 78 78 0 0 0",
+                                           "17\tVRXEMPT00G\t82 45 45 45 45 78 78 0 0 0"}));
+  EXPECT_EQ(Run("status 1", out), 2);
+  EXPECT_EQ(Run("status --stations 40", out), 2);
+}
+
 TEST_F(Vrxctl, UploadSavesAFileThatDownloadRestores) {
   StartSim({});
   std::vector<std::string> out;

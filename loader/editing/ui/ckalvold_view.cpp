@@ -175,6 +175,7 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
     // The re-read may have changed what the sheet shows.
     port_.RefreshTree();
     Refresh();
+    if (afterPoll) afterPoll();
   });
   OnInitialUpdate();
 }
@@ -466,7 +467,10 @@ void CKalvoLDView::RunCommand(int command) {
       utility::ui::RunStationNoChange(ctx_, port_, sheet_, editor_, this);
       RefreshAll();
       break;
-    default: break;  // the related screen is not here yet
+    case sheet_command::Related:
+      if (openRelated) openRelated();
+      break;
+    default: break;
   }
 }
 

@@ -7,6 +7,7 @@
 // value input, the station commands and the comparisons' station choice are
 // the dialogs of their own subsystems.
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,11 @@ class CKalvoLDView : public QTableView {
   // station move are switched on when they exist.
   bool relatedScreen = false;
   bool moveStation = false;
+  // Opens the related screen (context item 310); set by whoever offers it.
+  std::function<void()> openRelated;
+  // Runs when a command poll dialog has closed, after the sheet's refresh
+  // (the related screen shows the re-read values).
+  std::function<void()> afterPoll;
 
   // A new group: the layout, the view back to the first column and row.
   void OnInitialUpdate();

@@ -22,6 +22,8 @@
 #include "loader/core/loader_context.h"
 #include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
+#include "loader/monitor/ui/detail_dlg.h"
+#include "loader/monitor/ui/ldbmp_dlg.h"
 #include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
@@ -175,6 +177,8 @@ bool CMainFrame::CreateClient() {
                        port_, splitter_);
   sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
   sheet_->moveStation = true;
+  sheet_->relatedScreen = true;
+  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *sheet_); };
   // The tree loads a group into the sheet's core; the view then shows it
   // from the top (a new group) or where it was (the same group reloaded).
   connect(tree_, &CTreeExp::groupSelected, this, [this](bool resetView) {
@@ -400,6 +404,8 @@ void CMainFrame::OnSetup() {
 }
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
+  monitor::ui::RunModuleStatus(ctx_, port_, this);
+  port_.RefreshTree();
 }
 void CMainFrame::OnPilcDisp() {
   setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
