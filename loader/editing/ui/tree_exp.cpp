@@ -39,8 +39,11 @@ CTreeExp::CTreeExp(const TreeSurroundings& env, const shell::ui::QtUserPort& por
 }
 
 CTreeExp::~CTreeExp() {
-  // The model goes with the view; the core must not tell it anything after.
-  core_->SetListener(nullptr);
+  // The model goes first, while the core it listens to still exists (the
+  // core is a member and ends before the widget's children would).
+  setModel(nullptr);
+  delete model_;
+  model_ = nullptr;
 }
 
 int CTreeExp::CurrentNode() const {

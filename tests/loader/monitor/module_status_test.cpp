@@ -187,7 +187,9 @@ TEST(StatusPoll, ExtraAddressesAndTheSecondRow) {
               c.first);
     EXPECT_EQ(std::vector<int>(got.end() - static_cast<long>(c.last.size()), got.end()), c.last);
     EXPECT_EQ(s.Rows(), c.rows);
-    if (c.at64 && system) EXPECT_EQ(s.modules[kSlot64].picture, 5);  // the P module
+    if (c.at64 && system) {
+      EXPECT_EQ(s.modules[kSlot64].picture, 5);  // the P module
+    }
     if (!system) {
       EXPECT_EQ(s.modules[kSlot64].picture, kNoBar);
       EXPECT_EQ(s.modules[kSlot128].picture, kNoBar);
