@@ -32,9 +32,12 @@ void Prepare(TrendBuffer& b) {
   b.headerReady = 1;
   b.lastIndex = 700;
   std::strcpy(b.groupName, "Group");
-  for (int i = 0; i < vrx::trend::kRingSlots; ++i)
-    std::snprintf(b.timeStamps[i], vrx::trend::kStampSize, "2026/12/16 %02d:%02d:%02d", i / 3600,
-                  i / 60 % 60, i % 60);
+  for (int i = 0; i < vrx::trend::kRingSlots; ++i) {
+    // Unsigned and wrapped, so the compiler sees two digits each.
+    const unsigned u = static_cast<unsigned>(i);
+    std::snprintf(b.timeStamps[i], vrx::trend::kStampSize, "2026/12/16 %02u:%02u:%02u",
+                  u / 3600 % 24, u / 60 % 60, u % 60);
+  }
   for (int k = 0; k < vrx::trend::kPenCount; ++k) {
     auto& p = b.pens[k];
     p.defined = p.sampled = 1;

@@ -228,8 +228,10 @@ TEST(ChartLabels, TimeLabelsEverySixtyColumnsOfTheFirstPenInUse) {
   b.UsePen(5, 0, 100);
   for (int i = 0; i < trend::kRingSlots; ++i) {
     b->pens[3].samples[i] = 50;
-    std::snprintf(b->timeStamps[i], trend::kStampSize, "2026/12/16 %02d:%02d:%02d", i / 3600,
-                  i / 60 % 60, i % 60);
+    // Unsigned and wrapped, so the compiler sees two digits each.
+    const unsigned u = static_cast<unsigned>(i);
+    std::snprintf(b->timeStamps[i], trend::kStampSize, "2026/12/16 %02u:%02u:%02u", u / 3600 % 24,
+                  u / 60 % 60, u % 60);
   }
   b->lastIndex = 1050;
   ChartFrame f;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "loader/editing/command_poll.h"
@@ -105,7 +106,8 @@ struct Related : link::test::ContextFixture, ::testing::Test {
     for (int i = 0; i < n; ++i) {
       ParaDef& r = ctx.sheet.relatedRows[static_cast<std::size_t>(i)];
       r.Clear();
-      std::snprintf(r.id, sizeof r.id, "P%d", i);
+      const std::string id = "P" + std::to_string(i);
+      std::snprintf(r.id, sizeof r.id, "%s", id.c_str());
       std::snprintf(r.name, sizeof r.name, "Parameter %d", i);
       r.dataType = para_type::Unsigned;
       r.max = 9999;
