@@ -3,6 +3,10 @@
 // that the tests run without a display (and run the same under Xvfb).
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
 
 namespace vrx::test {
 
@@ -13,6 +17,19 @@ inline QApplication* TestApp() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication* app = new QApplication(argc, argv);
   return app;
+}
+
+// Runs the event loop until cond holds (true) or boundMs have passed
+// (false): for work that ends on another thread or a timer.
+inline bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > boundMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
 }
 
 }  // namespace vrx::test

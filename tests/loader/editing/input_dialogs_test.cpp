@@ -26,6 +26,7 @@
 #include "loader/editing/value_editor.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
 
@@ -39,16 +40,7 @@ constexpr char kModel[] = "VRXASKK00GC";
 
 // Waits (processing events) until cond holds; false when the bound passed.
 // The bound only keeps a broken dialog from hanging the run.
-bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using vrx::test::WaitFor;
 
 // Lets the event loop run for a while (timer ticks happen meanwhile).
 void RunEvents(int ms) {
@@ -70,15 +62,7 @@ struct InputDialogs : link::test::ContextFixture, ::testing::Test {
 
   void SetUp() override {
     test::TestApp();
-    const std::string lang = vrx::test::ShareDir() + "/file/language2";
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
-                                                  ctx.textTable),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
     ctx.store.stationExists[kStation] = 1;

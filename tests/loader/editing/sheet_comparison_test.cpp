@@ -16,6 +16,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 
 namespace vrx::editing {
@@ -228,15 +229,7 @@ struct DefaultsCompare : link::test::ContextFixture, ::testing::Test {
       ComparisonSurroundings{ctx.store, ctx.catalogue, sheet, ctx.link, engine, port}};
 
   void SetUp() override {
-    const std::string lang = vrx::test::ShareDir() + "/file/language2";
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
-                                                  ctx.textTable),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     setup::StationCodes codes;
     codes[1] = "VRXASKK00GC";
     codes[3] = "VRXVM4000G";

@@ -29,6 +29,7 @@
 #include "loader/setup/initial_values.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
 #include "tools/outline_groups.h"
@@ -40,16 +41,7 @@ using catalogue::kMarkChanged;
 using catalogue::kMarkDiffersDefault;
 using catalogue::kMarkDiffersModule;
 
-bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using vrx::test::WaitFor;
 
 struct SheetView : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
@@ -60,15 +52,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
 
   void SetUp() override {
     test::TestApp();
-    const std::string lang = vrx::test::ShareDir() + "/file/language2";
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
-                                                  ctx.textTable),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
     setup::StationCodes codes;

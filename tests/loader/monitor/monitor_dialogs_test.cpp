@@ -30,6 +30,7 @@
 #include "loader/setup/initial_values.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
 #include "tools/outline_groups.h"
@@ -37,16 +38,7 @@
 namespace vrx::monitor::ui {
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using vrx::test::WaitFor;
 
 QString LanguageDir(int n) {
   return QString::fromStdString(vrx::test::ShareDir()) + "/file/language" + QString::number(n);
@@ -241,16 +233,9 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
 
   void SetUp() override {
     const std::string lang = LanguageDir(2).toStdString();
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue.SetLanguageDir(lang);
     ctx.paths.workDir = vrx::test::ShareDir();
     ctx.languageFolder = "language2";
-    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
-                                                  ctx.textTable),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue, lang));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
     setup::StationCodes codes;

@@ -11,6 +11,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
 #include "platform/scripted_user_port.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::utility {
@@ -34,14 +35,7 @@ struct Store : ::testing::Test {
   platform::ScriptedUserPort user;
 
   void SetUp() override {
-    const std::string lang = test::ShareDir() + "/file/language2";
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    texts.Parse(std::string(table.View()), add.View());
-    catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(catalogue.LoadForClassification(catalogue::Classification::ControllerSystem, texts),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(texts, catalogue));
     user.SetCodePage("CP1252");
   }
 

@@ -27,6 +27,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/utility/ui/cuty_tab.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
 
@@ -51,15 +52,7 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
 
   void SetUp() override {
     test::TestApp();
-    const std::string lang = vrx::test::ShareDir() + "/file/language2";
-    catalogue::MappedFile table, add;
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    ASSERT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
-    ctx.catalogue.SetLanguageDir(lang);
-    ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
-                                                  ctx.textTable),
-              catalogue::kTableOk);
+    ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
     Define(1, "VRXASKK00GC");
