@@ -13,10 +13,36 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime_dir.h"
 
 namespace vrx::platform {
+
+class NamedLockState;
+
+namespace {
+
+// The locks this thread owns, in the order it took them.
+thread_local std::vector<NamedLockState*> ownedByThisThread;
+
+void NoteOwned(NamedLockState* s) {
+  std::erase(ownedByThisThread, s);
+  ownedByThisThread.push_back(s);
+}
+
+void NoteReleased(NamedLockState* s) {
+  std::erase(ownedByThisThread, s);
+}
+
+int FlockRetry(int fd, int op) {
+  int rc;
+  do rc = flock(fd, op);
+  while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+}  // namespace
 
 // One per lock file and process. flock() belongs to the open file
 // description, so every handle of one name must share this single fd: a
@@ -48,6 +74,26 @@ class NamedLockState {
     owner = std::thread::id();
     perHandle.clear();
     cv.notify_one();
+    NoteReleased(this);
+  }
+  // Makes the calling thread the owner at depth 0: waits until no thread of
+  // this process owns the lock, then for the flock. The caller holds m
+  // through lk.
+  void AcquireLocked(std::unique_lock<std::mutex>& lk) {
+    cv.wait(lk, [&] { return owner == std::thread::id(); });
+    owner = std::this_thread::get_id();
+    depth = 0;
+    acquiring = true;
+    // Other threads wait on the condition variable meanwhile, so only one
+    // thread of this process ever sits in flock().
+    lk.unlock();
+    const bool ok = FlockRetry(fd, LOCK_EX) == 0;
+    lk.lock();
+    acquiring = false;
+    // Should flock fail (no lock support on the file system), the lock
+    // still excludes the threads of this process.
+    flockHeld = ok;
+    NoteOwned(this);
   }
 };
 
@@ -62,13 +108,6 @@ std::map<NamedLockState::Key, std::weak_ptr<NamedLockState>>& Registry() {
 }
 
 std::atomic<unsigned long long> nextHandleId{1};
-
-int FlockRetry(int fd, int op) {
-  int rc;
-  do rc = flock(fd, op);
-  while (rc != 0 && errno == EINTR);
-  return rc;
-}
 
 }  // namespace
 
@@ -142,21 +181,7 @@ void NamedLock::Lock() {
   NamedLockState& s = *state_;
   const auto me = std::this_thread::get_id();
   std::unique_lock lk(s.m);
-  if (s.owner != me) {
-    s.cv.wait(lk, [&] { return s.owner == std::thread::id(); });
-    s.owner = me;
-    s.depth = 0;
-    s.acquiring = true;
-    // Other threads wait on the condition variable meanwhile, so only one
-    // thread of this process ever sits in flock().
-    lk.unlock();
-    const bool ok = FlockRetry(s.fd, LOCK_EX) == 0;
-    lk.lock();
-    s.acquiring = false;
-    // Should flock fail (no lock support on the file system), the lock
-    // still excludes the threads of this process.
-    s.flockHeld = ok;
-  }
+  if (s.owner != me) s.AcquireLocked(lk);
   ++s.depth;
   ++s.perHandle[handleId_];
 }
@@ -172,6 +197,7 @@ bool NamedLock::TryLock() {
     s.owner = me;
     s.depth = 0;
     s.flockHeld = true;
+    NoteOwned(&s);
   }
   ++s.depth;
   ++s.perHandle[handleId_];
@@ -224,6 +250,54 @@ bool NamedLock::HeldElsewhere() const {
     return false;
   }
   return errno == EWOULDBLOCK;
+}
+
+}  // namespace vrx::platform
+
+namespace vrx::platform {
+
+// What a suspension keeps of one lock: the state, alive until it is taken
+// back, and the levels by handle.
+struct NamedLocksReleased::Held {
+  std::shared_ptr<NamedLockState> state;
+  int depth = 0;
+  std::map<unsigned long long, int> perHandle;
+};
+
+NamedLocksReleased::NamedLocksReleased() {
+  const std::vector<NamedLockState*> owned = ownedByThisThread;
+  // Given back in reverse order, taken back in the order first taken: the
+  // lock order (trend before line) holds both ways.
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+    Held h;
+    {
+      // Found by address, never dereferenced before: a state whose last
+      // handle went away while it was held is gone, and so is its lock.
+      std::lock_guard lk(registryMutex);
+      for (const auto& [key, weak] : Registry())
+        if (auto state = weak.lock(); state.get() == *it) h.state = std::move(state);
+    }
+    if (!h.state) {
+      NoteReleased(*it);
+      continue;
+    }
+    NamedLockState& s = *h.state;
+    std::lock_guard lk(s.m);
+    h.depth = s.depth;
+    h.perHandle = s.perHandle;
+    s.ReleaseLocked(s.depth);
+    held_.insert(held_.begin(), std::move(h));
+  }
+}
+
+NamedLocksReleased::~NamedLocksReleased() {
+  for (Held& h : held_) {
+    NamedLockState& s = *h.state;
+    std::unique_lock lk(s.m);
+    s.AcquireLocked(lk);
+    s.depth = h.depth;
+    s.perHandle = std::move(h.perHandle);
+  }
 }
 
 }  // namespace vrx::platform

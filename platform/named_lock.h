@@ -6,6 +6,7 @@
 // lock (two handles never deadlock each other in one thread).
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vrx::platform {
 
@@ -62,6 +63,22 @@ class NamedLockGuard {
 
  private:
   NamedLock& lock_;
+};
+
+// Lets go of every named lock the calling thread owns for its lifetime and
+// takes each back, at the same depth, when it ends. A thread that waits for
+// the user holds one, so that no other thread (the GUI thread above all)
+// ever waits for the user through a lock.
+class NamedLocksReleased {
+ public:
+  NamedLocksReleased();
+  ~NamedLocksReleased();
+  NamedLocksReleased(const NamedLocksReleased&) = delete;
+  NamedLocksReleased& operator=(const NamedLocksReleased&) = delete;
+
+ private:
+  struct Held;
+  std::vector<Held> held_;
 };
 
 }  // namespace vrx::platform

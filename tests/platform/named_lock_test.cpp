@@ -125,6 +125,56 @@ TEST_F(NamedLockTest, OtherThreadWaitsUntilTheOwnerUnlocks) {
   EXPECT_TRUE(acquired);
 }
 
+TEST_F(NamedLockTest, LettingGoFreesEveryLevelAndTakesThemBack) {
+  NamedLock trend, line, otherHandle;
+  ASSERT_EQ(trend.Open(dir_, "MUTEX_TREND"), 0);
+  ASSERT_EQ(line.Open(dir_, "COM_HANDLE"), 0);
+  ASSERT_EQ(otherHandle.Open(dir_, "COM_HANDLE"), 0);
+  trend.Lock();
+  line.Lock();
+  otherHandle.Lock();
+  {
+    const NamedLocksReleased letGo;
+    EXPECT_TRUE(FreeForOtherThread("MUTEX_TREND"));
+    EXPECT_TRUE(FreeForOtherThread("COM_HANDLE"));
+    // Nested: nothing more to let go of.
+    const NamedLocksReleased again;
+    EXPECT_TRUE(FreeForOtherThread("COM_HANDLE"));
+  }
+  EXPECT_FALSE(FreeForOtherThread("MUTEX_TREND"));
+  EXPECT_FALSE(FreeForOtherThread("COM_HANDLE"));
+  // Both levels of the line came back, each counted against its handle.
+  otherHandle.Close();
+  EXPECT_FALSE(FreeForOtherThread("COM_HANDLE"));
+  line.Unlock();
+  EXPECT_TRUE(FreeForOtherThread("COM_HANDLE"));
+  EXPECT_FALSE(FreeForOtherThread("MUTEX_TREND"));
+  trend.Unlock();
+  EXPECT_TRUE(FreeForOtherThread("MUTEX_TREND"));
+
+  // Another thread that took the line meanwhile is waited for.
+  line.Lock();
+  std::promise<void> taken, letGoNow;
+  std::future<void> other;
+  {
+    const NamedLocksReleased letGo;
+    other = std::async(std::launch::async, [&] {
+      NamedLock mine;
+      EXPECT_EQ(mine.Open(dir_, "COM_HANDLE"), 0);
+      mine.Lock();
+      taken.set_value();
+      letGoNow.get_future().wait();
+      mine.Unlock();
+    });
+    ASSERT_EQ(taken.get_future().wait_for(kBound), std::future_status::ready);
+    letGoNow.set_value();
+  }
+  ASSERT_EQ(other.wait_for(kBound), std::future_status::ready);
+  EXPECT_FALSE(FreeForOtherThread("COM_HANDLE"));
+  line.Unlock();
+  EXPECT_TRUE(FreeForOtherThread("COM_HANDLE"));
+}
+
 TEST_F(NamedLockTest, ManyThreadsNeverOverlap) {
   int inside = 0;
   int overlaps = 0;

@@ -10,6 +10,7 @@
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/com_settings.h"
+#include "platform/named_lock.h"
 
 namespace vrx::shell::ui {
 
@@ -38,6 +39,9 @@ void QtUserPort::RunOnGui(const std::function<void()>& fn) {
     fn();
     return;
   }
+  // A worker never waits for the user while it holds the line or a trend:
+  // the GUI thread may be the one waiting for that lock.
+  const platform::NamedLocksReleased letGo;
   QMetaObject::invokeMethod(gui_, fn, Qt::BlockingQueuedConnection);
 }
 
