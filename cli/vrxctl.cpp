@@ -292,6 +292,20 @@ int TransferResult(LoaderContext& ctx, int result, const char* what,
   return 1;
 }
 
+// Names on stderr the registers the modules refused in the engine's last
+// transfer (done: "read" or "written"); true when there were any.
+bool TellRefused(const vrx::transfer::TransferEngine& engine, const char* done) {
+  const auto runs = engine.RefusedRuns();
+  for (const auto& r : runs) {
+    std::cerr << "vrxctl: station " << r.station << " refused register"
+              << (r.count > 1 ? "s " : " ") << r.firstRegister;
+    if (r.count > 1) std::cerr << "-" << r.firstRegister + r.count - 1;
+    std::cerr << " (result " << r.result << ": " << vrx::link::LinkResultText(r.result) << "); not "
+              << done << "\n";
+  }
+  return !runs.empty();
+}
+
 int Upload(LoaderContext& ctx, const Options& o) {
   if (o.words.size() != 1) return Usage("upload takes no file argument; name the file with --out");
   if (o.out.empty()) return Usage("upload needs --out FILE.dat");
@@ -357,6 +371,8 @@ int Upload(LoaderContext& ctx, const Options& o) {
     answering[static_cast<std::size_t>(s)] =
         ctx.link.words.transferSelection[static_cast<std::size_t>(s - 1)].load();
   const int rc = TransferResult(ctx, UploadSelected(ctx, engine), "upload", answering);
+  // What a module does not keep is not in the file either; it is said.
+  TellRefused(engine, "read");
   if (rc != 0) {
     std::cerr << "vrxctl: nothing was saved\n";
     return rc;
@@ -385,7 +401,10 @@ int Download(LoaderContext& ctx, const Options& o) {
   }
   vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
   engine.StartTransfer(vrx::transfer::TransferMode::Download);
-  return TransferResult(ctx, engine.WaitTransfer(), "download", wanted);
+  const int rc = TransferResult(ctx, engine.WaitTransfer(), "download", wanted);
+  // A module that refused registers does not hold the set that was sent.
+  const bool refused = TellRefused(engine, "written");
+  return rc != 0 ? rc : refused ? 1 : 0;
 }
 
 // Exit status of diff when a station or the line could not be compared.
@@ -459,6 +478,7 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
   }
   vrx::transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
   const int result = UploadSelected(ctx, engine);
+  TellRefused(engine, "read, nor compared");
   complete = complete && result == 0 && ctx.link.words.transferError.lastError.load() == 0;
   if (!complete && result != 0 && result != 1)
     std::cerr << "vrxctl: reading the modules failed: result " << result << ": "

@@ -120,6 +120,7 @@ void UsageMaps::Clear() {
   for (auto& m : inputUsed) m.fill(0);
   for (auto& m : holdingKind) m.fill(0);
   for (auto& m : holdingChannel) m.fill(0);
+  twoLoop.fill(0);
 }
 
 void VersionTable::Set(int reg, std::string_view version) {
@@ -442,6 +443,14 @@ int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
         const int channels = list == 1 ? 1 : kChannels;
         for (int ch = 0; ch < channels; ++ch) {
           const int r = def.reg[ch];
+          if (list == 0 && r >= 30000 && r <= 49999) {
+            // A register of several rows is had when any of them has it.
+            auto& twoLoop = usageMaps.twoLoop[static_cast<std::size_t>(r - 30000)];
+            if (ch < 2 || def.channelCount > ch)
+              twoLoop = UsageMaps::kTwoLoopHas;
+            else if (twoLoop == 0)
+              twoLoop = UsageMaps::kTwoLoopLacks;
+          }
           if (r >= 30000 && r <= 39999) usageMaps.inputUsed[list][r - 30000] = 1;
           if (r >= 40000 && r <= 49999) {
             const bool ranged = def.dataType == para_type::RangeDecimal ||

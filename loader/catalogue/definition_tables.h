@@ -90,6 +90,14 @@ struct UsageMaps {
   std::array<std::array<std::uint8_t, 10000>, kLists> inputUsed{};       // R - 30000
   std::array<std::array<std::uint8_t, 10000>, kLists> holdingKind{};     // R - 40000
   std::array<std::array<std::uint8_t, 10000>, kLists> holdingChannel{};  // R - 40000, channel + 1
+  // R - 30000, of the control list: whether a two-loop module has R. Its
+  // channels 3 and 4 carry only the rows whose channel count reaches them.
+  static constexpr std::uint8_t kTwoLoopHas = 1, kTwoLoopLacks = 2;
+  std::array<std::uint8_t, 20000> twoLoop{};
+  bool TwoLoopLacks(int reg) const {
+    return reg >= 30000 && reg <= 49999 &&
+           twoLoop[static_cast<std::size_t>(reg - 30000)] == kTwoLoopLacks;
+  }
   void Clear();
 };
 

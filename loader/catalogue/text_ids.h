@@ -75,6 +75,7 @@ inline constexpr int kModelDiffersQuestion = 179;
 inline constexpr int kStationNotDefined = 192;
 inline constexpr int kNoStationResponded = 193;
 inline constexpr int kTransferIncomplete = 194;
+inline constexpr int kRegistersRefused = 195;
 
 // The trend definition dialog and the trend log.
 inline constexpr int kTrendCaption = 65;  // followed by a blank and the trend number

@@ -310,6 +310,13 @@ std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text
   }
 }
 
+std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text,
+                        const ParaDef& row) {
+  if (row.dataType == para_type::AlarmSetting && LimitsOf(ctx, loop, row).percent)
+    return ParseValue(ctx, loop, text, row.decimals, para_type::Decimal);
+  return ParseValue(ctx, loop, text, row.decimals, row.dataType);
+}
+
 double ToReal(const ValueContext& ctx, int loop, std::uint16_t raw, int decimals, int dataType) {
   switch (dataType) {
     case para_type::Decimal:

@@ -84,6 +84,13 @@ inline constexpr std::int64_t kNoPattern = 16;
 std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text, int decimals,
                         int dataType);
 
+// The raw value of a text as FormatValue shows the row on the loop: the one
+// reading of a typed, pasted or command-line value. An alarm setpoint whose
+// alarm type is expressed in percent carries the row's own decimals, not the
+// channel's decimal point.
+std::int64_t ParseValue(const ValueContext& ctx, int loop, std::string_view text,
+                        const ParaDef& row);
+
 // The engineering value of a raw word: types 0 (row decimals) and 1, 7, 8,
 // 10 (channel decimal point) as signed scaled numbers, every other type the
 // word unchanged.

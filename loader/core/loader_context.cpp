@@ -52,7 +52,7 @@ void MeterAdvance(LoaderContext& ctx, int n) {
 }
 
 int BusyCheck(LoaderContext& ctx) {
-  if (!ctx.link.words.transferBusy.load()) return 0;
+  if (!ctx.link.words.transferBusy.load() && !ctx.link.words.comparisonBusy.load()) return 0;
   if (ctx.port)
     ctx.port->Message(" " + ctx.GetText(text_id::kBusy) + "          ", platform::Buttons::Ok,
                       platform::Icon::Warning);

@@ -91,7 +91,8 @@ void LoadTextTable(LoaderContext& ctx, bool publish = true);
 void MeterReset(LoaderContext& ctx, int total);
 void MeterAdvance(LoaderContext& ctx, int n);
 
-// 1 while an upload or download runs (after telling the user so), else 0.
+// 1 while an upload, a download or a comparison with the modules runs (after
+// telling the user so), else 0.
 int BusyCheck(LoaderContext& ctx);
 
 }  // namespace vrx::core

@@ -123,6 +123,10 @@ bool CommandPolls::PollRunning(int loop, int kind) const {
   return t.done && !t.done->load();
 }
 
+bool CommandPolls::RereadRunning(int station) const {
+  return engine_.StationRereadRunning(station);
+}
+
 void CommandPolls::StopPollThread(int loop, int kind) {
   std::lock_guard lock(threadsMutex_);
   auto& t = threads_[loop][kind];

@@ -114,6 +114,8 @@ class CommandPolls {
   PollRecord Record(int station, int channel, int kind) const;
   // True while the poll thread of the loop and kind runs.
   bool PollRunning(int loop, int kind) const;
+  // Whether a re-read of the station runs (its values are being replaced).
+  bool RereadRunning(int station) const;
 
  private:
   friend class CommandPoll;

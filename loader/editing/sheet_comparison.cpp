@@ -60,6 +60,7 @@ bool SheetComparison::StartModules(const std::array<int, 32>& stations) {
   for (int s = 1; s <= kStations; ++s) env_.link.words.transferSelection[s - 1] = chosen_[s];
   polls_ = 0;
   state_ = ComparisonState::Uploading;
+  env_.link.words.comparisonBusy = 1;
   env_.engine.StartComparisonUpload();
   return true;
 }
@@ -85,6 +86,7 @@ ComparisonResult SheetComparison::Poll() {
 ComparisonResult SheetComparison::Finish(ComparisonResult result) {
   if (result.timedOut || result.cancelled || result.uploadResult != 0) {
     Restore();
+    env_.link.words.comparisonBusy = 0;
     state_ = result.state = ComparisonState::Restored;
     NotifyRefresh();
     return result;
@@ -96,6 +98,7 @@ ComparisonResult SheetComparison::Finish(ComparisonResult result) {
     read[s] = chosen_[s] && env_.link.words.transferSelection[s - 1].load() != 0;
   Mark(read, catalogue::kMarkDiffersModule, true, result);
   Restore();
+  env_.link.words.comparisonBusy = 0;
   state_ = result.state = ComparisonState::Compared;
   NotifyRefresh();
   return result;

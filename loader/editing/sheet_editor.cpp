@@ -376,10 +376,9 @@ SheetChange SheetEditor::Paste() {
     }
     // The text as the source showed it, read as the destination reads a
     // typed value: the decimals follow the destination.
-    const std::int64_t value =
-        row.dataType == para_type::Selection
-            ? from.value
-            : catalogue::ParseValue(ctx, loop, from.text, row.decimals, row.dataType);
+    const std::int64_t value = row.dataType == para_type::Selection
+                                   ? from.value
+                                   : catalogue::ParseValue(ctx, loop, from.text, row);
     const bool unreadable =
         (row.dataType == para_type::TimeOfDay && value < 0) ||
         (row.dataType == para_type::BitPattern && value == catalogue::kNoPattern);
@@ -393,8 +392,8 @@ SheetChange SheetEditor::Paste() {
     rules.recordUndo = false;
     const EditResult r =
         env_.editor.Apply(SheetTarget(env_.sheet, to.column, to.row), value, rules);
-    if (r.outcome == EditOutcome::WriteFailed) {
-      Tell(change, text_id::kInvalidSetting);
+    if (r.outcome == EditOutcome::WriteFailed || r.outcome == EditOutcome::Refused) {
+      Tell(change, r.outcome == EditOutcome::Refused ? r.refusalText : text_id::kInvalidSetting);
       continue;
     }
     if (r.outcome != EditOutcome::Written) continue;
@@ -420,8 +419,8 @@ bool SheetEditor::WriteCell(SheetCell cell, std::uint16_t value, SheetChange& ch
   rules.recordUndo = false;
   const EditResult r =
       env_.editor.Apply(SheetTarget(env_.sheet, cell.column, cell.row), value, rules);
-  if (r.outcome == EditOutcome::WriteFailed) {
-    Tell(change, text_id::kInvalidSetting);
+  if (r.outcome == EditOutcome::WriteFailed || r.outcome == EditOutcome::Refused) {
+    Tell(change, r.outcome == EditOutcome::Refused ? r.refusalText : text_id::kInvalidSetting);
     return false;
   }
   if (r.changed) change.cells.push_back(cell);

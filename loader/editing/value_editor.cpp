@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/dependent_changes.h"
@@ -127,11 +128,9 @@ std::string ValueEditor::RangeText(const EditTarget& target) {
     }
     case para_type::AlarmSetting: {
       if (limits.percent) {
-        alarmPercentMode = 1;
         return catalogue::FormatFixed(limits.low, row.decimals) + to +
                catalogue::FormatFixed(limits.high, row.decimals) + "%";
       }
-      alarmPercentMode = 0;
       const int n = catalogue::DecimalsOf(ctx, loop, row.decimals);
       return catalogue::FormatFixed(static_cast<std::int16_t>(limits.low), n) + to +
              catalogue::FormatFixed(static_cast<std::int16_t>(limits.high), n) + " " +
@@ -165,19 +164,16 @@ EditResult ValueEditor::CommitText(const EditTarget& target, std::string_view te
   if (!target.Valid()) return Refuse(kInvalidValue, 0);
   const auto ctx = Values();
   const ParaDef& row = *target.definition;
-  // The percent form of an alarm setpoint is typed with the row's own decimals.
-  RangeText(target);
-  int type = row.dataType;
-  if (type == para_type::AlarmSetting && alarmPercentMode == 1) type = para_type::Decimal;
-  const std::int64_t value = catalogue::ParseValue(ctx, target.loop, text, row.decimals, type);
-  if (target.context == InputContext::Sheet && value < 0 && type == para_type::TimeOfDay)
+  const std::int64_t value = catalogue::ParseValue(ctx, target.loop, text, row);
+  if (target.context == InputContext::Sheet && value < 0 && row.dataType == para_type::TimeOfDay)
     return Refuse(kInvalidValue, value);
   if (!catalogue::RangeCheck(ctx, target.loop, value, row)) return Refuse(kInvalidValue, value);
   // Only the sheet's edits adjust the dependents on a change; the related
   // screen does that itself once its dialog has closed.
   ApplyRules rules;
   rules.dependentOnChange = target.context == InputContext::Sheet;
-  return Apply(target, value, rules);
+  const EditResult r = Apply(target, value, rules);
+  return r.outcome == EditOutcome::Refused ? Refuse(r.refusalText, value) : r;
 }
 
 EditResult ValueEditor::Apply(const EditTarget& target, std::int64_t value,
@@ -189,6 +185,13 @@ EditResult ValueEditor::Apply(const EditTarget& target, std::int64_t value,
   const int reg = target.Register();
   const ParaDef& row = *target.definition;
   r.oldValue = *target.cachedValue;
+  // A re-read of the station fills the store from the module meanwhile: the
+  // value shown may be stale, and the re-read could land over the new one.
+  if (env_.polls.RereadRunning(station)) {
+    r.outcome = EditOutcome::Refused;
+    r.refusalText = text_id::kBusy;
+    return r;
+  }
   if (rules.skipWhenHeld && env_.link.onlineFlag.load() == 1 && *target.cachedValue == word) {
     r.outcome = EditOutcome::Unchanged;
     return r;
@@ -274,7 +277,8 @@ EditResult ValueEditor::CommitOption(const EditTarget& target, int selection,
   ApplyRules rules;
   rules.dependentOnChange = false;
   rules.dependentAlways = true;
-  return Apply(target, selection, rules);
+  const EditResult r = Apply(target, selection, rules);
+  return r.outcome == EditOutcome::Refused ? Refuse(r.refusalText, selection) : r;
 }
 
 std::vector<std::string> ValueEditor::StationPickList(InputContext context) const {
@@ -304,6 +308,14 @@ int ValueEditor::PickStation(InputContext context, const std::vector<std::string
   return station;
 }
 
+bool ValueEditor::RecalculatesDependents(int station) const {
+  // Only a control module recalculates; the special registers are the
+  // controller system's control list's, which only its modules have.
+  const int kind = env_.store.ModuleKindOf(station);
+  return env_.store.classification() == catalogue::Classification::ControllerSystem &&
+         (kind == catalogue::kKindA || kind == catalogue::kKindB);
+}
+
 int ValueEditor::ApplyDependentChanges(int station, int loop, int reg, std::uint16_t oldValue) {
   const auto& special = env_.catalogue.specialRegs;
   const int channel = loop % 4;
@@ -312,10 +324,14 @@ int ValueEditor::ApplyDependentChanges(int station, int loop, int reg, std::uint
   if (env_.link.onlineFlag.load() == 1) {
     // The module recalculates; the re-read shows what it made of it.
     env_.polls.StartReread(station, loop);
-  } else {
+  } else if (RecalculatesDependents(station)) {
     StoreRegisters regs(env_.store, station);
     Recalculate(regs, special, env_.catalogue.usageMaps.holdingKind[0],
                 env_.catalogue.usageMaps.holdingChannel[0], channel, cls, oldValue);
+  } else {
+    // Other modules keep their other registers as they are: offline the
+    // store does the same.
+    return 0;
   }
   if (env_.port) env_.port->RefreshSheet();
   return cls;

@@ -100,7 +100,7 @@ class ValueEditor {
 
   // --- The value dialog -----------------------------------------------------
   // The range line: the limits with the unit. For an alarm setpoint of a
-  // percent type the limits are in percent (alarmPercentMode becomes 1).
+  // percent type the limits are in percent.
   std::string RangeText(const EditTarget& target);
   // The current value as the sheet shows it.
   std::string ValueText(const EditTarget& target) const;
@@ -159,9 +159,11 @@ class ValueEditor {
   // offline the recalculation of the dependents on the store. Then the
   // sheet is reloaded. Returns the register's class (0: nothing done).
   int ApplyDependentChanges(int station, int loop, int reg, std::uint16_t oldValue);
+  // Whether the station's module recalculates its dependents by itself (a
+  // control module), so that offline the store does it for it.
+  bool RecalculatesDependents(int station) const;
 
   // Kept between openings like the globals of the dialogs.
-  int alarmPercentMode = 0;
   int pickedStation = 0;
   int pickedDestination = 0;
 

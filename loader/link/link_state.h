@@ -30,6 +30,10 @@ struct TransferWords {
   std::array<std::atomic<int>, kStationCount> transferSelection{};  // TransferSelection
   std::atomic<int> cancelRequest{0};                                // CancelRequest
   std::atomic<int> transferBusy{0};  // TransferBusy: set while an upload or download runs
+  // Set from the start of a comparison with the modules until its image is
+  // put back: the store holds the modules' values meanwhile, so nothing may
+  // read it as the PC's data or change it.
+  std::atomic<int> comparisonBusy{0};
 };
 
 }  // namespace vrx::link

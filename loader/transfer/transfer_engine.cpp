@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "loader/catalogue/definition_tables.h"
@@ -32,6 +33,16 @@ namespace {
 bool Failed(int result) {
   return result != link::kLinkOk && result != link::kIllegalDataAddress &&
          result != link::kIllegalDataValue;
+}
+
+// A module's refusal of registers it does not keep (or of that value).
+bool Refusal(int result) {
+  return result == link::kIllegalDataAddress || result == link::kIllegalDataValue;
+}
+
+// The port is gone or cannot be opened: nothing more can go over it.
+bool PortFailure(int result) {
+  return result == link::kPortOpenFailed || result == link::kPortNotOpen;
 }
 
 std::string StationTag(int shown) {
@@ -92,6 +103,42 @@ std::string StationLists(const std::array<bool, link::kStationCount + 1>& flags)
 
 }  // namespace
 
+std::vector<RefusedRun> JoinedRuns(std::vector<RefusedRun> runs) {
+  std::sort(runs.begin(), runs.end(), [](const RefusedRun& a, const RefusedRun& b) {
+    return std::tie(a.station, a.firstRegister) < std::tie(b.station, b.firstRegister);
+  });
+  std::vector<RefusedRun> out;
+  for (const RefusedRun& r : runs) {
+    if (!out.empty() && out.back().station == r.station && out.back().result == r.result &&
+        out.back().firstRegister + out.back().count == r.firstRegister) {
+      out.back().count += r.count;
+      continue;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string RefusedRunLines(const std::vector<RefusedRun>& runs) {
+  std::string text;
+  for (std::size_t i = 0; i < runs.size();) {
+    const int station = runs[i].station;
+    int total = 0;
+    std::string ranges;
+    for (; i < runs.size() && runs[i].station == station; ++i) {
+      const RefusedRun& r = runs[i];
+      total += r.count;
+      if (!ranges.empty()) ranges += ", ";
+      ranges += std::to_string(r.firstRegister);
+      if (r.count > 1) ranges += "-" + std::to_string(r.firstRegister + r.count - 1);
+    }
+    char head[16];
+    std::snprintf(head, sizeof head, "\nST=%2d: ", station);
+    text += head + std::to_string(total) + " (" + ranges + ")";
+  }
+  return text;
+}
+
 std::string TransferStatusText(const link::Link& link) {
   using link::TransferState;
   std::string text = link.onlineFlag == 1 ? "Online:" : "Offline:";
@@ -124,6 +171,22 @@ TransferEngine::~TransferEngine() {
   StopThread(transferWorker_);
   std::lock_guard lock(rereadMutex_);
   for (auto& w : rereadWorkers_) StopThread(w);
+}
+
+void TransferEngine::NoteRefusal(int station, int firstRegister, int count, int result) {
+  std::lock_guard lock(refusedMutex_);
+  refused_.push_back({station, firstRegister, count, result});
+}
+
+bool TransferEngine::ModuleLacks(int station, int reg) const {
+  return store_.ModuleKindOf(station) == catalogue::kKindB &&
+         store_.classification() == catalogue::Classification::ControllerSystem &&
+         catalogue_.usageMaps.TwoLoopLacks(reg);
+}
+
+std::vector<RefusedRun> TransferEngine::RefusedRuns() const {
+  std::lock_guard lock(refusedMutex_);
+  return JoinedRuns(refused_);
 }
 
 void TransferEngine::Sleep(int ms) {
@@ -355,6 +418,10 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
   link_.words.transferBusy = 1;
   link.transferError.runningError = 0;
   link.transferError.lastError = 0;
+  {
+    std::lock_guard lock(refusedMutex_);
+    refused_.clear();
+  }
   int result = -1;
   link.transferState = link::TransferState::Checking;
   ShowStatus();
@@ -507,6 +574,11 @@ int TransferEngine::TransferAll(TransferMode mode, bool assumedAll) {
         result = link.transferError.lastError.load() != 0 ? link.transferError.lastError.load() : 1;
     }
   }
+  // Refusals are no error of the line, yet those registers were not moved:
+  // the user learns which, whatever else was said.
+  if (const std::vector<RefusedRun> refused = RefusedRuns(); !refused.empty())
+    Tell(Port(), Text(text_id::kRegistersRefused) + RefusedRunLines(refused), Buttons::Ok,
+         Icon::Warning);
   link_.words.transferBusy = 0;
   link.transferState = link::TransferState::Idle;
   ShowStatus();
@@ -523,16 +595,22 @@ void TransferEngine::DownloadPrepare() {
     const int r = link::LinkWrite(link_, s, 2, std::span(&one, 1), kPrepareRegister);
     link::RecordLinkResult(link_, r);
     if (Failed(r)) incomplete_[s] = true;
+    if (Refusal(r)) NoteRefusal(s, kPrepareRegister, 1, r);
   }
   for (int s = 1; s <= 16; ++s) {
     if (!Selected(link_.words, s)) continue;
+    // The roles are the control list's: an analog module at a control
+    // position gets only those of its own list (it has no others).
+    const int kind = catalogue::KindIndexOf(store.classification(), store.Record(s).modelCode[3]);
+    const auto& used = catalogue_.usageMaps.holdingKind[kind];
     for (int role : kPreparedRoles) {
       for (int ch = 0; ch < 4; ++ch) {
         const int reg = special.Reg(role, ch);
         if (reg == 0) continue;  // the tables name no register for this role
+        if (reg < 40000 || reg > 49999 || used[reg - 40000] == 0) continue;
         std::uint16_t value = 0;
         store.ReadValue(s, reg, value);
-        if (store.CheckVersion(s, reg) == 1) {
+        if (store.CheckVersion(s, reg) == 1 || ModuleLacks(s, reg)) {
           store.MarkUnsupported(s, reg, 1);
           continue;
         }
@@ -542,6 +620,7 @@ void TransferEngine::DownloadPrepare() {
         else
           store.MarkUnsupported(s, reg, 1);
         if (Failed(r)) incomplete_[s] = true;
+        if (Refusal(r)) NoteRefusal(s, reg, 1, r);
       }
       meter_.Advance(kPreparedGroupUnits);
     }
@@ -591,6 +670,14 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
   // port alone between them.
   const bool transfer = mode != TransferMode::Reread;
   while (link_.words.cancelRequest.load() == 0 && !(transfer && LineGone()) && d < kRangeSize) {
+    // What the module does not have is marked failed without traffic, as a
+    // register its firmware lacks: asked for in a run, it would make the
+    // module refuse the registers beside it too.
+    if (map[d] != 0 && ModuleLacks(station, base + d)) {
+      store.MarkUnsupported(station, base + d, 1);
+      ++d;
+      continue;
+    }
     if (map[d] != 0 && isExcluded(base + d)) {
       store.RecheckUnsupported(station, base + d, 1);
       ++d;
@@ -598,7 +685,7 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
     }
     int run = 0;
     while (run < kMaxRun && d + run < kRangeSize && map[d + run] != 0 &&
-           !isExcluded(base + d + run))
+           !isExcluded(base + d + run) && !ModuleLacks(station, base + d + run))
       ++run;
     if (run == 0) {
       ++d;
@@ -624,18 +711,22 @@ int TransferEngine::TransferStation(TransferMode mode, int station, RegisterSpac
       else
         store.MarkUnsupported(station, base + d, run);
       if (transfer && Failed(result)) incomplete_[station] = true;
+      if (transfer && Refusal(result)) NoteRefusal(station, base + d, run, result);
       if (Failed(result) && firstFailure == 0) firstFailure = result;
     }
     d += run;
     meter_.Advance(run);
+    // Without a port every further run fails the same way, and each would
+    // tell it again.
+    if (PortFailure(result)) break;
   }
   // Stopped early (cancelled, or the line went away): the rest is not done.
   if (transfer && std::any_of(map.begin() + d, map.end(), [](auto used) { return used != 0; }))
     incomplete_[station] = true;
   link_.words.currentStation = 0;
   // A re-read tells whether the whole station was read: its first line
-  // error, -1 when it was stopped before the end.
-  if (!transfer) return d < kRangeSize ? -1 : firstFailure;
+  // error, else -1 when it was stopped before the end.
+  if (!transfer) return firstFailure != 0 ? firstFailure : d < kRangeSize ? -1 : 0;
   return result;
 }
 

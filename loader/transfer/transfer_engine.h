@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
@@ -44,6 +45,22 @@ inline constexpr std::uint16_t kScanCommand = 0xF864;
 // The link part of the status line: "Online:"/"Offline:", the transfer
 // phase, and text #121 while an error stands.
 std::string TransferStatusText(const link::Link& link);
+
+// Registers a module refused to move (exception 2 or 3: it does not keep
+// them, or not that value). No line error, but not transferred either: they
+// stay marked failed ("-" on the sheet) and are told after the transfer.
+struct RefusedRun {
+  int station = 0;
+  int firstRegister = 0;
+  int count = 0;
+  int result = 0;  // the link result of the refusal
+};
+
+// Joins runs of one station and refusal that follow each other.
+std::vector<RefusedRun> JoinedRuns(std::vector<RefusedRun> runs);
+// "\nST=%2d: n (first-last, ...)" per station, the count of its refused
+// registers and their ranges.
+std::string RefusedRunLines(const std::vector<RefusedRun>& runs);
 
 class TransferEngine {
  public:
@@ -114,6 +131,8 @@ class TransferEngine {
   int TransferWeight() const { return transferWeight_; }
   // Stations started in the running transfer (-1 before the first).
   int StationsStarted() const { return stationsStarted_.load(); }
+  // What the modules refused in the last upload or download (joined runs).
+  std::vector<RefusedRun> RefusedRuns() const;
 
  private:
   struct Worker {
@@ -153,6 +172,14 @@ class TransferEngine {
   // write, a stop before the end, a lost line). Touched by the transfer
   // thread only.
   std::array<bool, 33> incomplete_{};
+  // Filled by the transfer thread, read by whoever waited for it.
+  mutable std::mutex refusedMutex_;  // guards refused_
+  std::vector<RefusedRun> refused_;
+  void NoteRefusal(int station, int firstRegister, int count, int result);
+  // A register the station's module does not have at all: the channels 3
+  // and 4 of a two-loop module carry only the rows whose channel count
+  // reaches them.
+  bool ModuleLacks(int station, int reg) const;
   int transferWeight_ = 1;
 };
 

@@ -456,14 +456,18 @@ void CKalvoLDView::RunCommand(int command) {
     case sheet_command::CompareModules: CompareWithModules(); break;
     case sheet_command::CompareDefaults: CompareWithDefaults(); break;
     case sheet_command::AddStations:
+      // An upload fills the stations meanwhile: it would mix the two.
+      if (core::BusyCheck(ctx_)) break;
       setup::ui::RunAddStations(this, ctx_, sheet_);
       RefreshAll();
       break;
     case sheet_command::RemoveStation:
+      if (core::BusyCheck(ctx_)) break;
       setup::ui::RunRemoveStation(this, ctx_, sheet_, editor_);
       RefreshAll();
       break;
     case sheet_command::MoveStation:
+      if (core::BusyCheck(ctx_)) break;
       utility::ui::RunStationNoChange(ctx_, port_, sheet_, editor_, this);
       RefreshAll();
       break;

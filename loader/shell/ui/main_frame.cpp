@@ -390,8 +390,9 @@ void CMainFrame::OnPrintSetup() {
   }
 }
 
-// Commands of the subsystems that are still to come. Those that talk to the
-// modules are refused while a transfer runs, as they will be then.
+// Commands that talk to the modules, or read or change the store, are
+// refused while a transfer or a comparison with the modules runs: the store
+// is then being filled from the modules.
 void CMainFrame::OnSetup() {
   const std::string folder = ctx_.languageFolder;
   link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this);
@@ -408,12 +409,15 @@ void CMainFrame::OnModuleStatus() {
   port_.RefreshTree();
 }
 void CMainFrame::OnPilcDisp() {
+  if (BusyCheck(ctx_)) return;
   setup::ui::RunPilcDisp(ctx_.textTable, port_, ctx_.store, this);
 }
 void CMainFrame::OnUtility() {
+  if (BusyCheck(ctx_)) return;
   utility::ui::RunUtility(ctx_, port_, this);
 }
 void CMainFrame::OnParametersList() {
+  if (BusyCheck(ctx_)) return;
   output::ui::RunParameterList(ctx_, port_, printer_, this);
 }
 // OnTrendDef: main_frame_trend.cpp.
@@ -458,6 +462,7 @@ void CMainFrame::OnDownLoad() {
   Engine().StartTransfer(transfer::TransferMode::Download);
 }
 void CMainFrame::OnOpenFile() {
+  if (BusyCheck(ctx_)) return;
   transfer::RunOpenFileCommand(ctx_);
   // The tree's start item is selected and the sheet refreshed twice.
   if (ctx_.port) {
@@ -467,6 +472,7 @@ void CMainFrame::OnOpenFile() {
   }
 }
 void CMainFrame::OnSaveFile() {
+  if (BusyCheck(ctx_)) return;
   transfer::RunSaveFileCommand(ctx_);
 }
 void CMainFrame::OnFavoritesOpen() {
@@ -476,6 +482,7 @@ void CMainFrame::OnFavoritesSave() {
   if (tree_->Core().ready) tree_->SaveFavorites(true);
 }
 void CMainFrame::OnStationNoChange() {
+  if (BusyCheck(ctx_)) return;
   if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Data(), sheet_->Editor(), this);
 }
 void CMainFrame::OnCompareModule() {

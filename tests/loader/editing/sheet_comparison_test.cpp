@@ -133,7 +133,13 @@ TEST_F(ModulesCompare, MarksWhatDiffersAndKeepsThePcValues) {
 
   ASSERT_TRUE(compare.StartModules(Chosen({1, 3})));
   EXPECT_TRUE(compare.Running());
+  // Until the image is back, the store holds the modules' values: every
+  // command that reads or writes it is refused as busy.
+  while (!engine.ComparisonDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
+  EXPECT_EQ(core::BusyCheck(ctx), 1);
   const ComparisonResult r = RunToEnd();
+  EXPECT_EQ(core::BusyCheck(ctx), 0);
   EXPECT_EQ(r.state, ComparisonState::Compared);
   EXPECT_EQ(r.differing, 1);
   EXPECT_EQ(r.equal, 18);
@@ -193,6 +199,7 @@ TEST_F(ModulesCompare, CancelledOrOutOfTimeLeavesTheImageExactly) {
     while (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const ComparisonResult r = timeOut ? compare.Poll() : RunToEnd();
     EXPECT_EQ(r.state, ComparisonState::Restored);
+    EXPECT_EQ(ctx.link.words.comparisonBusy.load(), 0);
     EXPECT_EQ(r.timedOut, timeOut);
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(engine.TransferRunning());

@@ -14,13 +14,16 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/value_editor.h"
+#include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
+#include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 
 namespace vrx::editing {
 namespace {
 
 using catalogue::ParaDef;
+using catalogue::SpecialRegs;
 namespace kind = catalogue::sheet_kind;
 namespace para_type = catalogue::para_type;
 
@@ -325,6 +328,39 @@ TEST_F(Sheet, PasteBlockIsOneUndoAndCrossesNoStationHalf) {
   const SheetChange crossed = grid.Paste();
   EXPECT_EQ(crossed.texts, (std::vector<int>{111, 128}));
   EXPECT_EQ(Stored(1, Reg(0, 10)), 110);
+}
+
+// A percent alarm setpoint shows the row's decimals, whatever the channel's
+// decimal point: its paste reads it back the same way, as the value dialog
+// and vrxctl set do.
+TEST_F(Sheet, PercentAlarmSetpointPastesAsShown) {
+  ASSERT_TRUE(test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
+  setup::StationCodes codes;
+  codes[1] = "VRXASKK00GC";
+  ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
+  ParaDef type, setpoint;
+  ASSERT_EQ(ctx.catalogue.FindDefinition(kind::Control, "AL1TYP", type), catalogue::kTableOk);
+  ASSERT_EQ(ctx.catalogue.FindDefinition(kind::Control, "AL1SP", setpoint), catalogue::kTableOk);
+  const auto& special = ctx.catalogue.specialRegs;
+  for (int ch : {0, 1}) {
+    ctx.store.StoreValue(1, type.reg[ch], 35);  // MV high: a percent of the output
+    ctx.store.StoreValue(1, special.Reg(SpecialRegs::DecimalPoint, ch), 0);
+  }
+  ctx.store.StoreValue(1, setpoint.reg[0], 250);
+  sheet.sheetKind = kind::Control;
+  sheet.sheetRows.assign(1, setpoint);
+  ctx.store.RebuildLoopLists();
+  sheet.RefreshSheetCache();
+  grid.ResetView();
+  ASSERT_EQ(sheet.FormatSheetCell(editor.Values(), 0, 0), "25.0");
+
+  ASSERT_TRUE(grid.Press({0, 0}, false));
+  grid.Copy();
+  ASSERT_TRUE(grid.Press({1, 0}, false));
+  const SheetChange pasted = grid.Paste();
+  EXPECT_EQ(pasted.texts, (std::vector<int>{128}));
+  EXPECT_EQ(Stored(1, setpoint.reg[1]), 250);
+  EXPECT_EQ(sheet.FormatSheetCell(editor.Values(), 1, 0), "25.0");
 }
 
 TEST_F(Sheet, PasteOnlineLeavesHeldValuesAloneAndReportsFailedWrites) {

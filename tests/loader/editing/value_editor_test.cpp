@@ -151,11 +151,9 @@ TEST_F(Editor, RangeLineByDataType) {
   EXPECT_EQ(editor.RangeText(Target(hex)), "0010 to 002F ");
   EXPECT_EQ(editor.RangeText(Target(plain)), "0 to 99 s");
   EXPECT_EQ(editor.RangeText(Target(alarm)), "-3.0 to 103.0%");
-  EXPECT_EQ(editor.alarmPercentMode, 1);
   Set(SpecialRegs::AlarmType1, 0);  // absolute: the input range in the channel's decimals
   Set(SpecialRegs::DecimalPoint, 2);
   EXPECT_EQ(editor.RangeText(Target(alarm)), "0.00 to 10.00 degC");
-  EXPECT_EQ(editor.alarmPercentMode, 0);
 }
 
 TEST_F(Editor, OfflineTextCommits) {
@@ -248,6 +246,32 @@ TEST_F(Editor, WhenTheDependentStepRuns) {
                        : editor.CommitText(t, c.text);
     EXPECT_EQ(r.outcome, EditOutcome::Written) << c.row->id << " " << c.text;
     EXPECT_EQ(r.dependentRuns, c.dependentRuns) << c.row->id << " " << c.text;
+  }
+}
+
+// Offline the store does what the module would: a control module clamps its
+// limited value to new bounds; an analog or event module keeps its other
+// registers (the same register numbers mean other things there).
+TEST_F(Editor, OfflineAdjustmentFollowsTheModuleKind) {
+  const auto& special = ctx.catalogue.specialRegs;
+  const int high = special.Reg(SpecialRegs::ValueLimitHigh, kChannel);
+  const int limited = special.Reg(SpecialRegs::LimitedValue, kChannel);
+  struct Case {
+    const char* code;
+    std::uint16_t limitedAfter;
+  };
+  for (const Case& c : {Case{"VRXASKK00GC", 500}, Case{"VRXBSKN00GC", 500}, Case{"VRXVM4000G", 900},
+                        Case{"VRXNV4000G", 900}}) {
+    ctx.store.Record(kStation).SetModelCode(c.code);
+    Set(SpecialRegs::ValueLimitLow, 0);
+    Set(SpecialRegs::ValueLimitHigh, 500);
+    Set(SpecialRegs::LimitedValue, 900);
+    ctx.store.ClearWriteMarks();
+    editor.ApplyDependentChanges(kStation, kLoop, high, 1000);
+    EXPECT_EQ(Stored(limited), c.limitedAfter) << c.code;
+    EXPECT_EQ(ctx.store.GetWriteMark(kStation, limited) != catalogue::kMarkNone,
+              c.limitedAfter != 900)
+        << c.code;
   }
 }
 

@@ -21,11 +21,13 @@
 #include "loader/editing/station_tree.h"
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/editing/ui/tree_exp.h"
+#include "loader/link/link.h"
 #include "loader/shell/menu_model.h"
 #include "loader/shell/ui/app.h"
 #include "loader/shell/ui/dialogs.h"
 #include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/qt_user_port.h"
+#include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/shell/frame_fixture.h"
 #include "tests/support/child_process.h"
@@ -335,6 +337,26 @@ TEST_F(MainFrame, ExitDuringATransferShowsTheBusyMessage) {
   EXPECT_EQ(scripted.Messages().size(), 2u);
 }
 
+// While a comparison with the modules holds the store (the modules' values
+// are in it until the PC's image is put back), every command that reads or
+// writes the store is refused as busy, and nothing opens.
+TEST_F(MainFrame, CommandsOnTheStoreWaitForAComparison) {
+  auto f = MakeFrame();
+  ctx.link.words.comparisonBusy = 1;
+  const std::string busy = " " + ctx.GetText(119) + "          ";
+  for (int command :
+       {cmd::OpenFile, cmd::SaveFile, cmd::StationNoChange, cmd::Utility, cmd::ParametersList,
+        cmd::PilcDisp, cmd::UpLoad, cmd::DownLoad, cmd::ModuleStatus}) {
+    const std::size_t before = scripted.Messages().size();
+    f->OnCommand(command);
+    ASSERT_EQ(scripted.Messages().size(), before + 1) << command;
+    EXPECT_EQ(scripted.Messages().back().text, busy) << command;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << command;
+  }
+  EXPECT_FALSE(f->close());
+  ctx.link.words.comparisonBusy = 0;
+}
+
 TEST_F(MainFrame, MeterFollowsTheTransferThread) {
   auto f = MakeFrame();
   MeterReset(ctx, 4);
@@ -382,6 +404,44 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
   worker.join();
   EXPECT_TRUE(clicked);
   EXPECT_EQ(answer, platform::Answer::Yes);
+}
+
+// A worker that must tell the user something while it holds the line (a
+// port that cannot be opened, in the middle of a transfer) lets go of it
+// while the box is up: the GUI thread may itself be waiting for the line.
+TEST_F(MainFrame, AWorkerWaitingForTheUserHoldsNoLine) {
+  auto f = MakeFrame();
+  ASSERT_EQ(link::OpenComHandle(ctx.link), 0);
+  std::atomic<bool> holding{false}, done{false};
+  std::thread worker([&] {
+    link::ComHandleGuard line(ctx.link);
+    holding = true;
+    qtPort.Message("Cannot open the port", platform::Buttons::Ok, platform::Icon::Warning);
+    done = true;
+  });
+  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // What the GUI thread does before it gets back to its event loop (the
+  // trend display, another trend's Start, the exit): take the line. It
+  // must not wait for a box it has not even shown yet.
+  platform::NamedLock line;
+  ASSERT_EQ(line.Open(ctx.paths.runtimeDir, link::kComHandleName), 0);
+  bool taken = false;
+  for (int i = 0; i < 500 && !taken; ++i) {
+    taken = line.TryLock();
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(taken);
+  if (taken) line.Unlock();
+  // Now the box shows; closing it lets the worker take the line back and end.
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  user.start(10);
+  for (int i = 0; i < 3000 && !done; ++i) QTest::qWait(10);
+  user.stop();
+  ASSERT_TRUE(done);
+  worker.join();
 }
 
 TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {

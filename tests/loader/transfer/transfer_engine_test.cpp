@@ -491,6 +491,20 @@ TEST_F(Transfer, StationRereadReadsTheHoldingRegisters) {
   EXPECT_TRUE(Blocks(1, 4).empty());
 }
 
+// A re-read whose port cannot be opened stops there and tells it once, not
+// once for each run of registers it has yet to read.
+TEST_F(Transfer, StationRereadStopsAtAPortThatCannotBeOpened) {
+  AddModule(1, "VRXA100000000", "VRXA100000000");
+  for (int d = 100; d < 200; ++d) ctx.catalogue.usageMaps.holdingKind[0][d] = 55;  // more runs
+  ctx.link.onlineFlag = 1;
+  line->FailOpen(ENOENT, "unplugged");
+  ASSERT_TRUE(engine.StartStationReread(1));
+  engine.WaitStationReread(1);
+  EXPECT_EQ(engine.RereadResult(1), link::kPortOpenFailed);
+  EXPECT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts().front().rfind(ctx.GetText(100), 0), 0u);
+}
+
 TEST_F(Transfer, KindIndexAndStatusTexts) {
   using catalogue::Classification;
   using catalogue::KindIndexOf;

@@ -316,6 +316,13 @@ class TransferRefusedRegister : public ::testing::TestWithParam<RefusalCase> {
     ASSERT_FALSE(plant->user.StatusTexts().empty());
     EXPECT_EQ(plant->user.StatusTexts().back(), TransferStatusText(ctx.link));
   }
+  // A refusal (exception 2 or 3) is no error, but never silent: the window
+  // tells what was not moved, station by station. Other exceptions are
+  // errors of their own.
+  std::vector<std::string> RefusalTold() {
+    if (GetParam().recorded != 0) return {};
+    return {plant->ctx.GetText(195) + "\nST= 1: 8 (41001-41008)\nST= 2: 7 (41001-41007)"};
+  }
   void ExpectReported(const std::vector<std::string>& texts) {
     std::vector<std::string> reported;
     for (const auto& m : plant->Reported()) reported.push_back(m.text);
@@ -330,10 +337,10 @@ TEST_P(TransferRefusedRegister, UploadMarksItsRunAndReadsTheRest) {
   for (int s : kControlStations)
     for (int reg : {kRefused, 42001}) plant->ctx.store.StoreValue(s, reg, kUntouched);
 
-  // An upload tells nothing of a failed run: the sheet shows it.
+  // An upload tells no failed run (the sheet shows it) but the refused ones.
   EXPECT_EQ(plant->Transfer(TransferMode::Upload), 0);
   ExpectOnlyTheRunFailed();
-  ExpectReported({});
+  ExpectReported(RefusalTold());
   for (int s : kControlStations) {
     SCOPED_TRACE("station " + std::to_string(s));
     // The refused run kept what the store had; the other runs came up.
@@ -356,14 +363,14 @@ TEST_P(TransferRefusedRegister, DownloadMarksItsRunAndWritesTheRest) {
   }
 
   // A download tells the stations a failed run left holding old and new
-  // values mixed; a refusal leaves nothing undone.
+  // values mixed; a refusal leaves nothing undone, and says what it refused.
   const int recorded = GetParam().recorded;
   EXPECT_EQ(plant->Transfer(TransferMode::Download), recorded);
   ExpectOnlyTheRunFailed();
   if (recorded != 0)
     ExpectReported({ctx.GetText(194) + "\nST= 1, 2"});
   else
-    ExpectReported({});
+    ExpectReported(RefusalTold());
   for (int s : kControlStations) {
     SCOPED_TRACE("station " + std::to_string(s));
     std::uint16_t v = 0;

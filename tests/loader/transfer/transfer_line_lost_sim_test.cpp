@@ -72,10 +72,11 @@ TEST_F(LineLost, MidUploadEndsWithAnErrorAndKeepsWhatWasRead) {
 }
 
 TEST_F(LineLost, MidDownloadListsTheStationsLeftUndone) {
-  // The model checks and the preparation writes (one per station, then 48
-  // per control position 1..16) pass; the line goes while station 2's
-  // blocks are written. Station 1 is done, the rest is not.
-  Start(300);
+  // The model checks and the preparation writes (one per station, then the
+  // special registers each module at a control position has) pass; the
+  // line goes while station 2's blocks are written. Station 1 is done, the
+  // rest is not.
+  Start(190);
   auto& ctx = plant->ctx;
   for (const auto& m : plant->line) ctx.store.StoreValueMarked(m.station, 40301, 1);
   EXPECT_NE(plant->Transfer(TransferMode::Download), 0);

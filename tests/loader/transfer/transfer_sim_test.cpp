@@ -59,6 +59,13 @@ TEST_P(TransferWithSim, UploadThenDownloadRoundTrips) {
   EXPECT_EQ(plant->Stored(2, 41001), 600);
   EXPECT_EQ(static_cast<char>(ctx.store.Record(1).versionCode[1]), '2');
   EXPECT_EQ(ctx.store.GetWriteMark(1, 41001), catalogue::kMarkNone);
+  // The two-loop controller is asked only for what it has: the heater
+  // current of its third input comes up (in a run with loop values of its
+  // absent loop 3 it was refused with them), loop 3 itself is marked unread.
+  EXPECT_FALSE(plant->Failed(2, 33005));
+  EXPECT_EQ(plant->Stored(2, 33005), plant->OnModule(2, 33005));
+  EXPECT_TRUE(plant->Failed(2, 33001));
+  EXPECT_TRUE(plant->Failed(2, 43001));
 
   // Change two values in the store and download everything.
   ctx.store.StoreValueMarked(1, 41001, 1300);
