@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_files.h"
 #include "cli/console_user_port.h"
 #include "cli/copy_command.h"
 #include "cli/parameter_command.h"
@@ -42,6 +43,8 @@
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/trend/trend_blocks.h"
+#include "loader/trend/trend_sampler.h"
 #include "platform/atomic_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
@@ -613,6 +616,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
+  // No command writes over a file it reads.
+  const std::string trendLog =
+      ctx->DataDir() + "/" +
+      vrx::trend::TrendLogName(vrx::trend::CopyNumber(""), o.trend.value_or(1));
+  if (const std::string clash =
+          vrx::cli::OverwrittenInput(o.words[0], vrx::cli::FilesOf(o, trendLog));
+      !clash.empty())
+    return Usage(clash);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "init") return Init(*ctx, o);
   if (o.words[0] == "copy-channel") return vrx::cli::RunCopyChannel(*ctx, o);
