@@ -20,6 +20,8 @@ const char kUsage[] =
     "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
     "                                  prints one line per register: REGISTER VALUE\n"
     "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
+    "                                  (--verify: read them back); exit 1 when the\n"
+    "                                  module answers or holds another value\n"
     "  list FILE --kind K [--comment TEXT] [--spreadsheet]\n"
     "                                  load the parameter file FILE (32 station records)\n"
     "                                  and print the parameter list of module kind K\n"
@@ -175,6 +177,8 @@ const char kUsage[] =
     "  --lock-wait S        set, copy-channel, copy-station, move-station on a file:\n"
     "                       wait up to S seconds (0..3600, default 10) while another\n"
     "                       edit of the file runs; then exit 1, nothing written\n"
+    "  --verify             write: read the registers back; exit 1 when one holds\n"
+    "                       another value than was written\n"
     "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
     "                       else No)\n"
     "  --help               this text\n"
@@ -239,6 +243,7 @@ const platform::CommandLineReader& OptionReader() {
       {{"language"}, true},
       {{"poll-timeout"}, true},
       {{"lock-wait"}, true},  // file edits: how long to wait for another edit
+      {{"verify"}, false},    // write: read the registers back
       {{"trend"}, true},
       {{"group"}, true},
       {{"count"}, true},
@@ -343,6 +348,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.gateway = true;
     } else if (name == "debug") {
       o.debug = true;
+    } else if (name == "verify") {
+      o.verify = true;
     } else if (name == "yes") {
       o.policy = ConsoleUserPort::Policy::Yes;
     } else if (name == "no") {

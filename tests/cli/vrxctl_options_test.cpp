@@ -175,6 +175,8 @@ TEST(VrxctlOptions, StationChannelAndAssignments) {
             0);
   EXPECT_EQ(ParseCommandLine({"set", "f.dat", "1", "SV=1", "--lock-wait=-1"}).error,
             "--lock-wait takes 0..3600 seconds");
+  EXPECT_TRUE(ParseCommandLine({"write", "1", "41001", "5", "--verify"}).options.verify);
+  EXPECT_FALSE(ParseCommandLine({"write", "1", "41001", "5"}).options.verify);
 }
 
 // The help names every option vrxctl knows and no other.
