@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_files.h"
 #include "common/codepage.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
@@ -31,6 +32,7 @@ int Refused(const std::string& what) {
 
 // The file's bytes as records, station s at index s - 1.
 struct FileImage {
+  platform::FileEditLock lock;
   std::string original;
   std::vector<StationRecord> records;
   StationRecord& operator[](int station) { return records[static_cast<std::size_t>(station - 1)]; }
@@ -49,8 +51,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 // Loads the file into the store (for the checks, as File > Open loads it)
-// and keeps its bytes untouched beside it; 0 or 1 (said).
-int LoadFile(LoaderContext& ctx, const std::string& path, FileImage& image) {
+// and keeps its bytes untouched beside it; 0 or 1 (said). The edit lock is
+// taken first and held, with the image, until the file is written.
+int LoadFile(LoaderContext& ctx, const Options& o, const std::string& path, FileImage& image) {
+  if (LockForEdit(o, path, ctx.paths.runtimeDir, *ctx.clock, image.lock) != 0) return 1;
   const auto load = transfer::LoadParameterFile(ctx.store, path);
   if (load.result < 0) return Refused(load.message);
   if (!ReadWholeFile(path, image.original) ||
@@ -127,7 +131,7 @@ int RunCopyChannel(LoaderContext& ctx, const Options& o) {
   if (!n) return status;
   if (!ControllerSystem(ctx)) return Refused(kOnlyController);
   FileImage image;
-  if (LoadFile(ctx, o.words[1], image) != 0) return 1;
+  if (LoadFile(ctx, o, o.words[1], image) != 0) return 1;
   const int station = (*n)[0], from = (*n)[1], first = (*n)[2], last = (*n)[3];
   const CopyCheck check = utility::CheckChannelCopy(ctx.store, station, from, first, last);
   if (check != CopyCheck::Ok) return Refuse(ctx, check);
@@ -142,7 +146,7 @@ int RunCopyStation(LoaderContext& ctx, const Options& o) {
   if (!n) return status;
   if (!ControllerSystem(ctx)) return Refused(kOnlyController);
   FileImage image;
-  if (LoadFile(ctx, o.words[1], image) != 0) return 1;
+  if (LoadFile(ctx, o, o.words[1], image) != 0) return 1;
   const int from = (*n)[0], first = (*n)[1], last = (*n)[2];
   const CopyCheck check = utility::CheckStationCopy(ctx.store, from, first, last);
   if (check != CopyCheck::Ok) return Refuse(ctx, check);
@@ -159,7 +163,7 @@ int RunMoveStation(LoaderContext& ctx, const Options& o) {
   if (!n) return status;
   if (!ControllerSystem(ctx)) return Refused(kOnlyController);
   FileImage image;
-  if (LoadFile(ctx, o.words[1], image) != 0) return 1;
+  if (LoadFile(ctx, o, o.words[1], image) != 0) return 1;
   const int from = (*n)[0], to = (*n)[1];
   const CopyCheck check = utility::CheckMove(ctx.store, from, to);
   if (check != CopyCheck::Ok) return Refuse(ctx, check);

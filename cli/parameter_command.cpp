@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_files.h"
 #include "common/codepage.h"
 #include "common/parse_int.h"
 #include "loader/catalogue/definition_tables.h"
@@ -553,6 +554,9 @@ class Editor {
 };
 
 int SetOffline(LoaderContext& ctx, const Options& o, const Request& r) {
+  // Held from reading the file to replacing it.
+  platform::FileEditLock lock;
+  if (LockForEdit(o, r.file, ctx.paths.runtimeDir, *ctx.clock, lock) != 0) return 1;
   std::string original;
   if (LoadFile(ctx, r.file, original) != 0) return 1;
   if (!ctx.store.stationExists[r.at.station])

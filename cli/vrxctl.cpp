@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_files.h"
 #include "cli/console_user_port.h"
 #include "cli/copy_command.h"
 #include "cli/parameter_command.h"
@@ -42,6 +43,8 @@
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/trend/trend_blocks.h"
+#include "loader/trend/trend_sampler.h"
 #include "platform/atomic_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
@@ -130,7 +133,33 @@ int Read(LoaderContext& ctx, const std::vector<std::string>& w) {
   return 0;
 }
 
-int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
+// Reads the registers just written back: a module can end up holding
+// another value than it echoed (a command it has already ended, a later
+// write whose recalculation changed it). 0, or 1 after naming each.
+int VerifyWritten(LoaderContext& ctx, int station, long reg,
+                  const std::vector<std::uint16_t>& written) {
+  std::vector<std::uint16_t> held(written.size());
+  for (std::size_t done = 0; done < written.size();) {
+    const std::size_t n = std::min<std::size_t>(16, written.size() - done);
+    const long at = reg + static_cast<long>(done);
+    const int r =
+        vrx::link::LinkRead(ctx.link, station, static_cast<int>(2 * n),
+                            std::span<std::uint16_t>(held.data() + done, n), static_cast<int>(at));
+    if (r != 0) return Failed(r, "reading back register " + std::to_string(at));
+    done += n;
+  }
+  int rc = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (held[i] == written[i]) continue;
+    std::cerr << "vrxctl: register " << reg + static_cast<long>(i) << " of station " << station
+              << " holds " << held[i] << " after " << written[i]
+              << " was written: the module did not keep the value\n";
+    rc = 1;
+  }
+  return rc;
+}
+
+int Write(LoaderContext& ctx, const std::vector<std::string>& w, bool verify) {
   if (w.size() < 4) return Usage("write needs STATION REGISTER VALUE...");
   auto station = Number(w[1], 1, 32);
   auto reg = Number(w[2], 40001, 49999);
@@ -155,7 +184,7 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w) {
       return Failed(r, "writing register " + std::to_string(*reg + static_cast<long>(done)));
     done += n;
   }
-  return 0;
+  return verify ? VerifyWritten(ctx, static_cast<int>(*station), *reg, values) : 0;
 }
 
 // The catalogue and the store of a command, loaded for the classification.
@@ -633,6 +662,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
+  // No command writes over a file it reads.
+  const std::string trendLog =
+      ctx->DataDir() + "/" +
+      vrx::trend::TrendLogName(vrx::trend::CopyNumber(""), o.trend.value_or(1));
+  if (const std::string clash =
+          vrx::cli::OverwrittenInput(o.words[0], vrx::cli::FilesOf(o, trendLog));
+      !clash.empty())
+    return Usage(clash);
   if (o.words[0] == "list") return List(*ctx, o);
   if (o.words[0] == "init") return Init(*ctx, o);
   if (o.words[0] == "copy-channel") return vrx::cli::RunCopyChannel(*ctx, o);
@@ -653,7 +690,7 @@ int main(int argc, char** argv) {
 
   const std::string& command = o.words[0];
   if (command == "read") return Read(*ctx, o.words);
-  if (command == "write") return Write(*ctx, o.words);
+  if (command == "write") return Write(*ctx, o.words, o.verify);
   if (command == "upload") return Upload(*ctx, o);
   if (command == "download") return Download(*ctx, o);
   if (command == "status") return Status(*ctx, o);

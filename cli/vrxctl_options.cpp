@@ -20,6 +20,8 @@ const char kUsage[] =
     "  read STATION REGISTER [COUNT]   read COUNT registers (default 1) from REGISTER;\n"
     "                                  prints one line per register: REGISTER VALUE\n"
     "  write STATION REGISTER VALUE... write the values to consecutive registers\n"
+    "                                  (--verify: read them back); exit 1 when the\n"
+    "                                  module answers or holds another value\n"
     "  list FILE --kind K [--comment TEXT] [--spreadsheet]\n"
     "                                  load the parameter file FILE (32 station records)\n"
     "                                  and print the parameter list of module kind K\n"
@@ -56,6 +58,9 @@ const char kUsage[] =
     "                                  module kinds that differ, a target in the other\n"
     "                                  half, a source not defined) exits 1 and writes\n"
     "                                  nothing. None of them uses the line.\n"
+    "                                  These three and set FILE.dat hold the file's edit\n"
+    "                                  lock from reading it to replacing it: a second\n"
+    "                                  edit of the file waits (--lock-wait).\n"
     "  upload --stations LIST --out FILE.dat\n"
     "                                  read the model codes of the listed stations from\n"
     "                                  the modules, upload them and save a parameter file\n"
@@ -169,6 +174,11 @@ const char kUsage[] =
     "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
     "  --poll-timeout S     set online: give up on a command the module has not\n"
     "                       ended after S seconds (1..86400, default 30); exit 1\n"
+    "  --lock-wait S        set, copy-channel, copy-station, move-station on a file:\n"
+    "                       wait up to S seconds (0..3600, default 10) while another\n"
+    "                       edit of the file runs; then exit 1, nothing written\n"
+    "  --verify             write: read the registers back; exit 1 when one holds\n"
+    "                       another value than was written\n"
     "  --yes, --no          the answer to any question (default: ask on a terminal,\n"
     "                       else No)\n"
     "  --help               this text\n"
@@ -206,6 +216,7 @@ const std::map<std::string, NumberOption> kNumberOptions = {
     {"classification", {0, 3, "--classification takes 0..3", &Options::classification, 0}},
     {"language", {1, catalogue::kLanguageCount, "--language takes 1..5", &Options::language, 1}},
     {"poll-timeout", {1, 86400, "--poll-timeout takes 1..86400 seconds", &Options::pollTimeout, 0}},
+    {"lock-wait", {0, 3600, "--lock-wait takes 0..3600 seconds", &Options::lockWait, 0}},
     {"trend", {1, 3, "--trend takes 1..3", &Options::trend, 0}},
     {"group", {1, 10, "--group takes 1..10", &Options::group, 0}},
     {"count", {1, 100000000, "--count takes 1..100000000 ticks", &Options::count, 0}},
@@ -231,6 +242,8 @@ const platform::CommandLineReader& OptionReader() {
       {{"classification"}, true},
       {{"language"}, true},
       {{"poll-timeout"}, true},
+      {{"lock-wait"}, true},  // file edits: how long to wait for another edit
+      {{"verify"}, false},    // write: read the registers back
       {{"trend"}, true},
       {{"group"}, true},
       {{"count"}, true},
@@ -335,6 +348,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.gateway = true;
     } else if (name == "debug") {
       o.debug = true;
+    } else if (name == "verify") {
+      o.verify = true;
     } else if (name == "yes") {
       o.policy = ConsoleUserPort::Policy::Yes;
     } else if (name == "no") {

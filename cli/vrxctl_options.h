@@ -20,6 +20,8 @@ struct Options {
   std::string pdf;                         // list: the printed form as a PDF
   std::string stations, out;               // upload, download, set
   std::optional<int> pollTimeout;          // set online: seconds a command may run
+  std::optional<int> lockWait;             // file edits: seconds to wait for another edit
+  bool verify = false;                     // write: read the registers back
   std::optional<int> trend, group, count;  // trend
   std::string file;                        // trend: decimal points and units
   ConsoleUserPort::Policy policy = ConsoleUserPort::Policy::Ask;

@@ -151,6 +151,13 @@ write("sim_request", "com_line", bytes([0x06]) + chunks(bytes([0x80, 3, 0, 0, 0,
 raw = rtu(1, 3, 0x03, 0xE8, 0, 2) + b"\xff\x00" + rtu(2, 6, 0, 100, 0, 1)
 write("sim_request", "rtu_raw", bytes([0x00]) + chunks(raw[:5], raw[5:], pause=0))
 write("sim_request", "gateway_raw", bytes([0x01]) + chunks(b"junkZ" + gateway(rtu(1, 3, 0x03, 0xE8, 0, 1))))
+# A decimal point a sensor input cannot show: the module keeps and echoes it
+# (it once answered with the value its recalculation made of it).
+write("sim_request", "write_recalculated_register", bytes.fromhex("04061e010603fde700"))
+dp_writes = [bytes([1, 6, 0x03, 0xFD, 0, 3]), bytes([1, 0x10, 0x03, 0xFC, 0, 2, 4, 0, 1, 0, 3]),
+             bytes([1, 3, 0x03, 0xFB, 0, 4])]
+write("sim_request", "rtu_decimal_point_writes", bytes([0x04]) + chunks(*dp_writes))
+write("sim_request", "gateway_decimal_point_writes", bytes([0x05]) + chunks(*dp_writes))
 
 # --- settings_file ----------------------------------------------------------
 write("settings_file", "as_written.conf", "[VRX_Support]\nBps=5\nByte=1\nCmd_mode=1\nCom_no=2\n"

@@ -170,7 +170,8 @@ void RequestHandler::Write(SimStation& s, int reg, std::span<const std::uint8_t>
     // A changed range, unit, alarm type... makes the module recalculate what
     // depends on it, except during a download: that sends every value as it
     // should end up, and recalculating between its writes would spoil them.
-    if (v != before && !InDownloadMode(s)) line_.RecalculateDependents(s, r, before);
+    if (v != before && !InDownloadMode(s))
+      line_.RecalculateDependents(s, r, before, reg, static_cast<int>(values.size() / 2));
     // A command runs for a while, then the module clears its trigger.
     if (line_.IsActionTrigger(s, r)) {
       if (v != 0)
@@ -236,8 +237,10 @@ Outcome RequestHandler::Answer(SimStation& s, std::uint8_t address,
   if (IsWrite(r.function)) {
     Write(s, r.first, r.values);
     PutWord(out, r.protocolAddress);
+    // The echo repeats the request, whatever the recalculation did to the
+    // other registers.
     if (r.function == kWriteSingle)
-      PutWord(out, s.Get(r.first));
+      PutWord(out, Word(r.values, 0));
     else
       PutWord(out, static_cast<unsigned>(r.count));
   } else {

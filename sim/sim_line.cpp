@@ -315,28 +315,33 @@ SimStation* SimLine::Find(int station) {
 namespace {
 
 // A module's image as the recalculation sees it: registers the module lacks
-// read 0 and take nothing; a module keeps no write marks.
+// read 0 and take nothing, nor do the registers just written; a module
+// keeps no write marks.
 class ModuleRegisters final : public editing::ChannelRegisters {
  public:
-  explicit ModuleRegisters(SimStation& s) : s_(s) {}
+  ModuleRegisters(SimStation& s, int keptFirst, int keptCount)
+      : s_(s), keptFirst_(keptFirst), keptEnd_(keptFirst + keptCount) {}
   std::uint16_t Read(int reg) override { return s_.Has(reg) ? s_.Get(reg) : 0; }
   void StoreWithMark(int reg, std::uint16_t v) override {
-    if (s_.Has(reg)) s_.Set(reg, v);
+    if (s_.Has(reg) && (reg < keptFirst_ || reg >= keptEnd_)) s_.Set(reg, v);
   }
   void StoreMarked(int reg, std::uint16_t v) override { StoreWithMark(reg, v); }
 
  private:
   SimStation& s_;
+  int keptFirst_;
+  int keptEnd_;
 };
 
 }  // namespace
 
-bool SimLine::RecalculateDependents(SimStation& s, int reg, std::uint16_t before) const {
+bool SimLine::RecalculateDependents(SimStation& s, int reg, std::uint16_t before, int keptFirst,
+                                    int keptCount) const {
   if (s.tableKind != cat::sheet_kind::Control) return false;
   for (int ch = 0; ch < cat::kChannels; ++ch) {
     const int cls = editing::RegisterClass(controlRegs_, reg, ch);
     if (cls == editing::dependent_class::None) continue;
-    ModuleRegisters regs(s);
+    ModuleRegisters regs(s, keptFirst, keptCount);
     return editing::Recalculate(regs, controlRegs_, *controlKind_, *controlChannel_, ch, cls,
                                 before);
   }

@@ -69,9 +69,13 @@ class SimLine {
   // What a control module recalculates by itself after reg changed from
   // before (the new value already in its image): the registers that depend
   // on a range, unit, decimal point, input type, value limit or alarm type
-  // of the channel reg belongs to. False when reg plays none of these roles
-  // on this module (only the control modules recalculate).
-  bool RecalculateDependents(SimStation& s, int reg, std::uint16_t before) const;
+  // of the channel reg belongs to. The registers keptFirst .. keptFirst +
+  // keptCount - 1 (the ones the request wrote) keep what was written: a
+  // module takes the value it echoes and changes only the others. False
+  // when reg plays none of these roles on this module (only the control
+  // modules recalculate).
+  bool RecalculateDependents(SimStation& s, int reg, std::uint16_t before, int keptFirst,
+                             int keptCount) const;
   // Sets the scan responder's connected-station mask (bit s-1 = station s).
   void SetScanMask(std::uint32_t mask);
 

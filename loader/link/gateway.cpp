@@ -100,13 +100,18 @@ int SendGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> fra
   return ReceiveGatewayReply(handle, reply, replyLength) < 0 ? kGatewayNoReply : kLinkOk;
 }
 
-int CheckEmbeddedReply(int writeFlag, int station, int function,
+int CheckEmbeddedReply(int writeFlag, int station, std::span<const std::uint8_t> request,
                        std::span<const std::uint8_t> reply, int byteCount,
                        std::span<std::uint16_t> values) {
+  if (request.size() < 6) return kRequestInvalid;
   if (reply.size() < 3) return kGatewayNoReply;
-  if (reply[0] != station || (reply[1] & 0x7F) != function) return kReplyOtherAddress;
+  if (reply[0] != station || (reply[1] & 0x7F) != request[1]) return kReplyOtherAddress;
   if (reply[1] & 0x80) return ExceptionResult(reply[2]);
-  if (writeFlag) return kLinkOk;
+  if (writeFlag) {
+    // An echo: address, function, register, value or count.
+    if (reply.size() < 6) return kGatewayNoReply;
+    return CheckWriteEcho(request, reply);
+  }
   // The registers must be the ones asked for and lie inside the frame.
   if (reply[2] != byteCount) return kByteCountWrong;
   if (reply.size() < 3 + static_cast<std::size_t>(byteCount)) return kGatewayNoReply;
@@ -133,7 +138,9 @@ int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, 
   const std::size_t n = writeFlag ? BuildWriteRequest(station, firstRegister, count, values, modbus)
                                   : BuildReadRequest(station, firstRegister, count, modbus);
   if (n == 0) return kRequestInvalid;
-  const int function = modbus[1];
+  // The reply overwrites the frame; a write's echo is checked against this.
+  std::array<std::uint8_t, 6> sent{};
+  std::copy_n(modbus.begin(), sent.size(), sent.begin());
 
   frame[0] = kGatewayStart;
   frame[1] = static_cast<std::uint8_t>(n + 17);
@@ -156,7 +163,7 @@ int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, 
   const std::size_t embedded =
       replyLength > kGatewayHeaderSize + 1 ? replyLength - kGatewayHeaderSize - 1 : 0;
   return CheckEmbeddedReply(
-      writeFlag, station, function,
+      writeFlag, station, sent,
       std::span<const std::uint8_t>(frame.data() + kGatewayHeaderSize, embedded), byteCount,
       values);
 }

@@ -54,10 +54,11 @@ int ReceiveGatewayReply(platform::SerialDevice* handle, std::span<std::uint8_t> 
                         std::size_t& length);
 
 // CheckEmbeddedReply: the Modbus reply inside a gateway reply (from its
-// address up to the frame checksum). function is the function requested,
-// byteCount the bytes asked for. Returns 0, -11, an exception result, -15
-// or 2 (too short to be a reply).
-int CheckEmbeddedReply(int writeFlag, int station, int function,
+// address up to the frame checksum). request is the Modbus request sent (at
+// least its first 6 bytes), byteCount the bytes asked for. A write's reply
+// must echo the request (CheckWriteEcho). Returns 0, -11, an exception
+// result, -15, kEchoValueWrong or 2 (too short to be a reply).
+int CheckEmbeddedReply(int writeFlag, int station, std::span<const std::uint8_t> request,
                        std::span<const std::uint8_t> reply, int byteCount,
                        std::span<std::uint16_t> values);
 

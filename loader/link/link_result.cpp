@@ -21,6 +21,7 @@ constexpr Entry kTexts[] = {
     {kNoReply, "no reply, or a reply longer than expected"},
     {kReplyCrcWrong, "the reply is damaged (CRC wrong)"},
     {kReplyOtherAddress, "the reply came from another address or answers another request"},
+    {kEchoValueWrong, "the module answered the write with another value: it did not take it"},
     {ExceptionResult(1), "exception 1: illegal function"},
     {ExceptionResult(2), "exception 2: illegal data address"},
     {ExceptionResult(3), "exception 3: illegal data value"},

@@ -16,6 +16,9 @@ inline constexpr int kNoReply = 20;             // no reply, or a reply longer t
 inline constexpr int kReplyCrcWrong = 21;       // the reply is damaged (CRC wrong, or too short)
 inline constexpr int kReplyOtherAddress = -11;  // from another address, or to another function
 inline constexpr int kByteCountWrong = -15;     // a read's reply carries another number of bytes
+// A write's echo carries another value than was sent: the module did not
+// take it. No exception reply gives -10 (that would be exception code -1).
+inline constexpr int kEchoValueWrong = -10;
 
 // The result of an exception reply with exception code e (-12 for 1, -13 for
 // 2, ...). Code 4 gives -15, the same as kByteCountWrong: the two cannot be

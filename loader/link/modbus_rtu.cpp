@@ -127,6 +127,13 @@ int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
   return kLinkOk;
 }
 
+int CheckWriteEcho(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply) {
+  if (request.size() < 6 || reply.size() < 6) return kReplyOtherAddress;
+  if (reply[2] != request[2] || reply[3] != request[3]) return kReplyOtherAddress;
+  if (reply[4] == request[4] && reply[5] == request[5]) return kLinkOk;
+  return request[1] == 6 ? kEchoValueWrong : kReplyOtherAddress;
+}
+
 namespace {
 // Sends a request that was built into tx (length 0: it could not be built).
 int SendRequest(platform::SerialDevice* handle, std::span<const std::uint8_t> tx,
@@ -198,6 +205,8 @@ int WriteRegisters(platform::SerialDevice* handle, platform::Clock& clock,
     if (rx[1] & 0x80) return ExceptionResult(rx[2]);
     // An echo has 8 bytes; a shorter frame with a good CRC is no echo.
     if (received != 8) return kReplyCrcWrong;
+    // A module echoes what it took; anything else was not written as sent.
+    if (const int echo = CheckWriteEcho(tx, rx)) return echo;
     index += count;
     reg += count;
     remaining -= chunk;

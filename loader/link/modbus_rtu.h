@@ -54,6 +54,13 @@ std::size_t BuildWriteRequest(int address, int reg, int count,
 int ReceiveReply(platform::SerialDevice* handle, platform::Clock& clock,
                  std::span<std::uint8_t> buffer, std::size_t maxLength, std::size_t& received);
 
+// CheckWriteEcho: whether the reply to a write (at least its first 6 bytes)
+// repeats the request: function 6 echoes the register and the value, 16 the
+// register and the count. Returns 0, -11 (another register or count: the
+// reply to another request) or kEchoValueWrong (function 6 with another
+// value: the module did not take the one sent).
+int CheckWriteEcho(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply);
+
 // ReadRegisters: reads byteCount / 2 registers from firstRegister into
 // values, 16 at a time. WriteRegisters writes them. Both return a link
 // result code (link_result.h); a failing request ends the transaction and

@@ -170,6 +170,13 @@ TEST(VrxctlOptions, StationChannelAndAssignments) {
   EXPECT_EQ(ParseCommandLine({"set", "1", "SV=1", "--poll-timeout", "5"}).options.pollTimeout, 5);
   EXPECT_EQ(ParseCommandLine({"set", "1", "SV=1", "--poll-timeout=0"}).error,
             "--poll-timeout takes 1..86400 seconds");
+  // So is --lock-wait, where 0 means not to wait at all.
+  EXPECT_EQ(ParseCommandLine({"set", "f.dat", "1", "SV=1", "--lock-wait", "0"}).options.lockWait,
+            0);
+  EXPECT_EQ(ParseCommandLine({"set", "f.dat", "1", "SV=1", "--lock-wait=-1"}).error,
+            "--lock-wait takes 0..3600 seconds");
+  EXPECT_TRUE(ParseCommandLine({"write", "1", "41001", "5", "--verify"}).options.verify);
+  EXPECT_FALSE(ParseCommandLine({"write", "1", "41001", "5"}).options.verify);
 }
 
 // The help names every option vrxctl knows and no other.

@@ -125,6 +125,30 @@ TEST_F(Vrxctl, ReadsAndWritesRegisters) {
   EXPECT_EQ(code, "VRXASKK00GC  ");
 }
 
+// A module keeps the value it echoes, also one its recalculation would
+// change (a decimal point more than the input shows): only the other
+// registers follow. --verify reads the registers back: a command the module
+// has ended at once holds 0 again.
+TEST_F(Vrxctl, WriteTellsAValueTheModuleDidNotKeep) {
+  StartSim({"--trigger-ms", "0"});  // a command ends before the next request
+  std::vector<std::string> out;
+  std::string errors;
+  ASSERT_EQ(Run("write 1 41022 3", out, errors), 0) << errors;
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(Run("read 1 41022", out), 0);
+  EXPECT_EQ(out, std::vector<std::string>{"41022 3"});
+  ASSERT_EQ(Run("write 1 41022 0 --verify", out, errors), 0) << errors;
+  EXPECT_TRUE(out.empty());
+
+  ASSERT_EQ(Run("write 1 41005 1", out, errors), 0) << errors;  // the echo is right
+  EXPECT_EQ(Run("write 1 41005 1 --verify", out, errors), 1);
+  EXPECT_NE(errors.find("register 41005 of station 1 holds 0 after 1 was written: the module "
+                        "did not keep the value"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_F(Vrxctl, FailuresNameTheResult) {
   StartSim({});
   std::vector<std::string> out;

@@ -213,6 +213,23 @@ TEST(RequestHandler, WritesAreEchoedAndKept) {
   EXPECT_NE(sim.Read1(2, 41061), 45);
 }
 
+// A module keeps what it echoes: a decimal point more than a sensor input
+// can show stays as written, and the recalculation changes only the other
+// registers (the sensor's fixed range).
+TEST(RequestHandler, AWrittenRegisterKeepsTheValueTheRecalculationWouldChange) {
+  Sim sim("1,VRXASKK00GC,0200,41020=9,41021=0,41022=0,41023=5000,41024=100\n");
+  const Bytes one = test::WriteOne(1, 41022, 3);
+  EXPECT_EQ(sim.Ask(one), one);
+  EXPECT_EQ(sim.Read1(1, 41022), 3);
+  EXPECT_NE(sim.Read(1, 41023, 2), (std::vector<std::uint16_t>{5000, 100}));
+
+  // Function 16: every register of the request keeps its value.
+  sim.Ask(test::WriteOne(1, 41022, 0));
+  const Bytes reply = sim.Ask(test::WriteMany(1, 41021, {1, 3}));
+  EXPECT_EQ(reply, Rtu({1, 16, 0x03, 0xFC, 0, 2}));  // 41021 = protocol address 1020
+  EXPECT_EQ(sim.Read(1, 41021, 2), (std::vector<std::uint16_t>{1, 3}));
+}
+
 TEST(RequestHandler, WriteOfAWholeRunWithOneMissingRegisterChangesNothing) {
   Sim sim;
   const std::uint16_t before = sim.Read1(1, 41001);

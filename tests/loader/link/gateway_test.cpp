@@ -65,6 +65,31 @@ TEST(GatewayFrame, AWholeBlockTravelsInOneFrame) {
   EXPECT_EQ(x.line->Written().back()[5], 16);
 }
 
+// The embedded reply to a write must echo it: function 6 its register and
+// value, 16 its register and count.
+TEST(GatewayTransact, AWriteMustBeEchoed) {
+  const struct {
+    const char* name;
+    int registers;
+    Bytes embedded;
+    int expected;
+  } cases[] = {
+      {"echo of one register", 1, WithCrc(Hex("03 06 00 64 00 05")), kLinkOk},
+      {"another value", 1, WithCrc(Hex("03 06 00 64 00 00")), kEchoValueWrong},
+      {"another register", 1, WithCrc(Hex("03 06 00 65 00 05")), kReplyOtherAddress},
+      {"echo of two registers", 2, WithCrc(Hex("03 10 00 64 00 02")), kLinkOk},
+      {"another count", 2, WithCrc(Hex("03 10 00 64 00 01")), kReplyOtherAddress},
+      {"too short for an echo", 1, Hex("03 06 00"), kGatewayNoReply},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GatewayFixture x;
+    x.AnswerWith({GatewayReply(0, c.embedded)});
+    std::vector<std::uint16_t> values{5, 6};
+    EXPECT_EQ(GatewayTransact(1, x.device.get(), 3, 2 * c.registers, values, 40101), c.expected);
+  }
+}
+
 TEST(GatewayFrame, AReplyWithByteCount8DeliversFourRegisters) {
   GatewayFixture x;
   x.AnswerWith({GatewayReply(0, WithCrc(Hex("03 03 08 00 0A 00 0B 00 0C 00 0D")))});

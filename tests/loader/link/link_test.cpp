@@ -291,6 +291,7 @@ TEST(LinkResultText, EveryCodeHasItsOwnText) {
                        kNoReply,
                        kReplyCrcWrong,
                        kReplyOtherAddress,
+                       kEchoValueWrong,
                        -12,
                        -13,
                        -14,

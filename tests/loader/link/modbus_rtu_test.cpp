@@ -395,6 +395,8 @@ std::vector<ResultCase> WriteResultCases() {
       {"a short frame with a right CRC is no echo", frames({WithCrc(Hex("03 10 00 04"))}),
        kReplyCrcWrong},
       {"echo of another function", frames({WithCrc(Hex("03 06 00 04 00 02"))}), kReplyOtherAddress},
+      {"echo of another register", frames({WithCrc(Hex("03 10 00 05 00 02"))}), kReplyOtherAddress},
+      {"echo of another count", frames({WithCrc(Hex("03 10 00 04 00 01"))}), kReplyOtherAddress},
       {"write fails", [](RtuFixture& x) { x.line->FailWrites(EIO); }, kRequestNotWritten},
       {"write cut short", [](RtuFixture& x) { x.line->LimitWrites(10); }, kRequestNotWritten},
   };
@@ -406,6 +408,26 @@ TEST(WriteRegisters, EveryResultCode) {
     RtuFixture x;
     c.arrange(x);
     EXPECT_EQ(x.Write(3, 4, {0x1111, 0x2222}, 40005), c.expected);
+  }
+}
+
+// Function 6 echoes the value: a module that answers with another one did
+// not take the value sent.
+TEST(WriteRegisters, ASingleWriteMustBeEchoedWithItsValue) {
+  const struct {
+    const char* name;
+    Bytes reply;
+    int expected;
+  } cases[] = {
+      {"echo", WithCrc(Hex("03 06 00 04 11 11")), kLinkOk},
+      {"another value", WithCrc(Hex("03 06 00 04 00 00")), kEchoValueWrong},
+      {"another register", WithCrc(Hex("03 06 00 05 11 11")), kReplyOtherAddress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtuFixture x;
+    x.AnswerWith({c.reply});
+    EXPECT_EQ(x.Write(3, 2, {0x1111}, 40005), c.expected);
   }
 }
 
