@@ -1,7 +1,6 @@
 #include "loader/trend/trend_feature.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -156,14 +155,8 @@ void TrendDefSession::ChangeGroup(int g, const GroupEntries& shown) {
 }
 
 int TrendDefSession::Start(const GroupEntries& shown) {
-  TrendBlocks& blocks = feature_.Blocks();
-  {
-    platform::NamedLockGuard lock(ctx_.sync.mutexTrend);
-    if (TrendBuffer* b = blocks.TrendBufferOf(trend_))
-      std::memset(static_cast<void*>(b), 0, sizeof *b);
-    if (TrendBuffer* d = blocks.DefaultBuffer(); d && trend_ == 1)
-      std::memset(static_cast<void*>(d), 0, sizeof *d);
-  }
+  // The buffer is started afresh by the sampling thread once it holds the
+  // trend: a trend another program samples keeps its buffer.
   CheckViewer();
   Store(shown);
   LoadPenDefinitions(ctx_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
@@ -220,8 +213,7 @@ bool TrendDefSession::ViewerClosed() {
   TrendBlocks& blocks = feature_.Blocks();
   TrendBuffer* b = blocks.TrendBufferOf(trend_);
   if (!b) return false;
-  if (trend_ == 1 && blocks.DefaultBuffer() && blocks.DefaultBuffer()->viewerOpen != b->viewerOpen)
-    blocks.DefaultBuffer()->viewerOpen = b->viewerOpen;
+  if (trend_ == 1) blocks.FollowTrend1ViewerOpen();
   return b->viewerOpen == 0;
 }
 
