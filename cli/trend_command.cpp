@@ -101,10 +101,15 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
   const std::string addCont = ReadAll(ctx.LanguageDir() + "/AddContList.csv", found);
   trend::LoadPenDefinitions(ctx.catalogue, addCont, set);
   const trend::TrendGroup& group = set.groups[static_cast<std::size_t>(groupNo - 1)];
-  for (int k = 0; k < trend::kPens; ++k)
+  for (int k = 0; k < trend::kPens; ++k) {
     if (group.penUnused[k] == 0 && set.penFlags[static_cast<std::size_t>((groupNo - 1) * 8 + k)])
       std::cerr << "vrxctl: pen " << k + 1 << ": the item is not in AddContList.csv; its reads "
                 << "will fail\n";
+    if (!group.keptLine[static_cast<std::size_t>(k)].empty())
+      std::cerr << "vrxctl: pen " << k + 1 << ": station " << trend::KeptPenField(group, k, 1)
+                << " channel " << trend::KeptPenField(group, k, 2)
+                << " cannot exist; the pen is not sampled\n";
+  }
 
   // The buffers and locks of the first loader copy.
   const std::string& run = ctx.paths.runtimeDir;

@@ -122,6 +122,12 @@ GroupEntries TrendDefSession::Shown() const {
   e.groupName = group.groupName;
   for (int k = 0; k < kPens; ++k) {
     PenEntry& p = e.pens[static_cast<std::size_t>(k)];
+    if (!group.keptLine[static_cast<std::size_t>(k)].empty()) {
+      // Shown as the file has it, so that a pen left alone stays as it is.
+      p = PenEntry{KeptPenField(group, k, 1), KeptPenField(group, k, 2), KeptPenField(group, k, 3),
+                   KeptPenField(group, k, 4), KeptPenField(group, k, 5)};
+      continue;
+    }
     p.station = std::to_string(group.station[k] + 1);
     p.channel = std::to_string(group.channel[k] + 1);
     p.item = group.itemName[k];
@@ -139,12 +145,25 @@ void TrendDefSession::Store(const GroupEntries& shown) {
   const std::string unused = ctx_.textTable.GetFixedText(kUnusedItemText);
   for (int k = 0; k < kPens; ++k) {
     const PenEntry& p = shown.pens[static_cast<std::size_t>(k)];
-    group.station[k] = std::clamp(LeadingIntOrZero<int>(p.station) - 1, 0, 15);
-    group.channel[k] = std::clamp(LeadingIntOrZero<int>(p.channel) - 1, 0, 3);
+    std::string& kept = group.keptLine[static_cast<std::size_t>(k)];
+    // A pen still on the station and channel that cannot exist stays as read.
+    if (!kept.empty() && p.station == KeptPenField(group, k, 1) &&
+        p.channel == KeptPenField(group, k, 2))
+      continue;
+    const int station = LeadingIntOrZero<int>(p.station);
+    const int channel = LeadingIntOrZero<int>(p.channel);
+    group.station[k] = std::clamp(station, 1, 16) - 1;
+    group.channel[k] = std::clamp(channel, 1, 4) - 1;
     group.itemName[k] = p.item.substr(0, kNameLimit);
     group.penUnused[k] = ItemMeansUnused(group.itemName[k], unused) ? 1 : 0;
     group.scaleMin[k] = ParseReal(p.min);
     group.scaleMax[k] = ParseReal(p.max);
+    kept.clear();
+    if (!PenPlaceExists(station, channel)) {
+      group.penUnused[k] = 1;
+      kept = std::to_string(k + 1) + "," + p.station + "," + p.channel + "," + p.item + "," +
+             p.min + "," + p.max;
+    }
   }
 }
 

@@ -117,6 +117,26 @@ TEST_F(TrendDefDlgTest, ATrendAnotherProgramSamplesIsRefusedWithText106) {
   EXPECT_TRUE(dlg->GroupList()->isEnabled());
 }
 
+// A pen on a station or channel no module can have is shown and saved as
+// the file has it, not moved to the nearest one that exists.
+TEST_F(TrendDefDlgTest, APenOnAStationThatCannotExistIsShownAndSavedAsRead) {
+  const std::string item = ctx.textTable.GetFixedText(231);
+  const std::string kept = "3,17,5," + item + ",0,100";
+  std::string file = "Group1,1,G,,,\r\n";
+  for (int pen = 1; pen <= 8; ++pen)
+    file += pen == 3 ? kept + "\r\n" : std::to_string(pen) + ",1,1," + item + ",0.0,400.0\r\n";
+  vrx::test::WriteFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv", file);
+  CTrendDefDlg* dlg = Open(1, cmd::TrendDef);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->StationList(2)->currentText(), "17");
+  EXPECT_EQ(dlg->ChannelList(2)->currentText(), "5");
+  EXPECT_EQ(dlg->StationList(1)->currentText(), "1");
+  QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return frame->TrendDialog(1) == nullptr; }));
+  const std::string text = vrx::test::ReadFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv");
+  EXPECT_NE(text.find("\r\n" + kept + "\r\n"), std::string::npos) << text.substr(0, 200);
+}
+
 TEST_F(TrendDefDlgTest, TrendDispStartsTheViewerBesideTheLoader) {
   CTrendDefDlg* dlg = Open(3, cmd::Trend3);
   ASSERT_NE(dlg, nullptr);

@@ -139,6 +139,48 @@ TEST(TrendDefSession, StartLeavesATrendAnotherProgramSamples) {
   EXPECT_EQ(vrx::test::ReadFileBytes(log), "the other program's log\r\n");
 }
 
+// A pen line naming a station or channel no module can have: the pen is
+// not sampled, and unless the user moves it the file gets it back as read.
+TEST(TrendDefSession, APenOnAStationThatCannotExistStaysAsRead) {
+  struct Case {
+    const char* line;     // pen 3 of group 1
+    const char* station;  // chosen in the dialog; null: left as shown
+    int unused;
+    const char* written;  // the start of pen 3's line in the file
+  } cases[] = {
+      {"3,17,1,MV,0,100", nullptr, 1, "3,17,1,MV,0,100\r\n"},
+      {"3,0,2,MV,-5,105", nullptr, 1, "3,0,2,MV,-5,105\r\n"},
+      {"3,3,5,MV,0.25,100", nullptr, 1, "3,3,5,MV,0.25,100\r\n"},
+      {"3,40,2,MV,0", nullptr, 1, "3,40,2,MV,0\r\n"},
+      {"3,x,1,MV,0,100", nullptr, 1, "3,x,1,MV,0,100\r\n"},
+      {"3,17,1,MV,0,100", "3", 0, "3,3,1,MV,"},          // moved to a station that exists
+      {"3,3,5,MV,0,100", "1", 1, "3,1,5,MV,0,100\r\n"},  // its channel still cannot exist
+  };
+  for (const Case& c : cases) {
+    SessionFixture f;
+    std::string file = "Group1,1,G,,,\r\n1,1,1,PV,0,100\r\n2,1,1,(not used),0,100\r\n";
+    file += std::string(c.line) + "\r\n";
+    for (int pen = 4; pen <= 8; ++pen) file += std::to_string(pen) + ",1,1,(not used),0,100\r\n";
+    vrx::test::WriteFileBytes(f.ctx.LanguageDir() + "/DataTrendDefine.csv", file);
+    TrendDefSession s(*f.feature, 1);
+    s.Open();
+    GroupEntries shown = s.Shown();
+    if (c.station) shown.pens[2].station = c.station;
+    ASSERT_EQ(s.Start(shown), 0) << c.line;
+    while (f.Sampler().Ticks(1) < 1) std::this_thread::yield();
+    EXPECT_EQ(f.Sampler().Set(1).groups[0].penUnused[2], c.unused) << c.line;
+    EXPECT_EQ(f.feature->Blocks().TrendBufferOf(1)->pens[2].defined, 1 - c.unused) << c.line;
+    s.Stop();
+    while (f.Sampler().Running(1)) std::this_thread::yield();
+    ASSERT_EQ(s.Cancel(shown), 0) << c.line;
+    const std::string text = vrx::test::ReadFileBytes(f.ctx.LanguageDir() + "/DataTrendDefine.csv");
+    EXPECT_NE(text.find("\r\n2,1,1,(not used),0,100\r\n" + std::string(c.written)),
+              std::string::npos)
+        << c.line << "\n"
+        << text.substr(0, 200);
+  }
+}
+
 TEST(TrendBlocks, ALoaderStartingLeavesTheTrendsOtherProgramsSample) {
   struct Case {
     const char* digit;  // of the program that samples
