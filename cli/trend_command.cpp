@@ -65,6 +65,21 @@ bool ReadPenChannels(core::LoaderContext& ctx, const trend::TrendGroup& group) {
   return complete;
 }
 
+// Names on stderr each configured pen that never got a value in the run.
+// True when there was one: the run then failed, whatever it printed.
+bool ReportPensWithoutValue(const trend::TrendSampler& sampler, int trendNo,
+                            const trend::TrendGroup& group, const std::string& codePage) {
+  bool any = false;
+  for (int k = 0; k < trend::kPens; ++k) {
+    if (group.penUnused[k] != 0 || sampler.PenValues(trendNo, k) > 0) continue;
+    std::cerr << "vrxctl: pen " << k + 1 << " (station " << group.station[k] + 1 << " channel "
+              << group.channel[k] + 1 << ", " << ToUtf8(group.itemName[k], codePage)
+              << ") got no value in " << sampler.Ticks(trendNo) << " tick(s)\n";
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 int RunTrend(core::LoaderContext& ctx, const Options& o) {
@@ -86,10 +101,15 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
   const std::string addCont = ReadAll(ctx.LanguageDir() + "/AddContList.csv", found);
   trend::LoadPenDefinitions(ctx.catalogue, addCont, set);
   const trend::TrendGroup& group = set.groups[static_cast<std::size_t>(groupNo - 1)];
-  for (int k = 0; k < trend::kPens; ++k)
+  for (int k = 0; k < trend::kPens; ++k) {
     if (group.penUnused[k] == 0 && set.penFlags[static_cast<std::size_t>((groupNo - 1) * 8 + k)])
       std::cerr << "vrxctl: pen " << k + 1 << ": the item is not in AddContList.csv; its reads "
                 << "will fail\n";
+    if (!group.keptLine[static_cast<std::size_t>(k)].empty())
+      std::cerr << "vrxctl: pen " << k + 1 << ": station " << trend::KeptPenField(group, k, 1)
+                << " channel " << trend::KeptPenField(group, k, 2)
+                << " cannot exist; the pen is not sampled\n";
+  }
 
   // The buffers and locks of the first loader copy.
   const std::string& run = ctx.paths.runtimeDir;
@@ -100,7 +120,8 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
       return 1;
     }
     if (!sampling.TryLock()) {
-      std::cerr << "vrxctl: trend " << trendNo << " is sampled by a running loader; not started\n";
+      std::cerr << "vrxctl: trend " << trendNo
+                << " is sampled by a running loader or another vrxctl; not started\n";
       return 1;
     }
     sampling.Close();
@@ -132,17 +153,7 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
     std::cerr << "vrxctl: the trend blocks cannot be made: " << blocks.Error() << "\n";
     return 1;
   }
-  {
-    platform::NamedLockGuard lock(ctx.sync.mutexTrend);
-    for (trend::TrendBuffer* b :
-         {blocks.TrendBufferOf(trendNo), trendNo == 1 ? blocks.DefaultBuffer() : nullptr}) {
-      if (!b) continue;
-      const std::int32_t viewer = b->viewerOpen;
-      std::memset(static_cast<void*>(b), 0, sizeof *b);
-      b->viewerOpen = viewer;
-      b->lastIndex = -1;
-    }
-  }
+  // The sampling thread starts the buffer afresh once it holds the trend.
   trend::TrendSampler& sampler = feature.Sampler();
   sampler.Set(trendNo) = set;
   const std::string codePage = CodePageOfLanguage(ctx.comSettings.language);
@@ -173,9 +184,11 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
   switch (static_cast<trend::SamplingEnd>(ended.load())) {
     case trend::SamplingEnd::Counted:
     case trend::SamplingEnd::Stopped:
-    case trend::SamplingEnd::StoppedByAll: return 0;
+    case trend::SamplingEnd::StoppedByAll:
+      return ReportPensWithoutValue(sampler, trendNo, group, codePage) ? 1 : 0;
     case trend::SamplingEnd::SampledElsewhere:
-      std::cerr << "vrxctl: trend " << trendNo << " is sampled by a running loader\n";
+      std::cerr << "vrxctl: trend " << trendNo
+                << " is sampled by a running loader or another vrxctl\n";
       return 1;
     case trend::SamplingEnd::PortFailed:
     default: return 1;

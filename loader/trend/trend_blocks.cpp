@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/named_lock.h"
+
 namespace vrx::trend {
 
 std::string InstanceDigit(const std::string& instanceName) {
@@ -14,7 +16,18 @@ int CopyNumber(const std::string& digit) {
   return digit.empty() ? 1 : (digit[0] - '0') + 1;
 }
 
+std::string SamplingLockName(const std::string& digit, int trend) {
+  return "VRXLD" + digit + "_LDTrSampling" + std::to_string(trend);
+}
+
+bool SampledElsewhere(const std::string& runtimeDir, const std::string& digit, int trend) {
+  platform::NamedLock sampling;
+  return !runtimeDir.empty() && sampling.Open(runtimeDir, SamplingLockName(digit, trend)) == 0 &&
+         sampling.HeldElsewhere();
+}
+
 int TrendBlocks::Create(const std::string& runtimeDir, const std::string& digit) {
+  runtimeDir_ = runtimeDir;
   digit_ = digit;
   error_.clear();
   const std::string names[6] = {
@@ -47,22 +60,45 @@ TrendBuffer* TrendBlocks::TrendBufferOf(int trend) const {
 }
 
 void TrendBlocks::Clear() {
-  for (int i = 0; i < 5; ++i)
-    if (TrendBuffer* b = Buffer(i)) std::memset(static_cast<void*>(b), 0, sizeof *b);
-  for (int i = 0; i < 4; ++i)
-    if (TrendBuffer* b = Buffer(i)) b->lastIndex = -1;
+  // Every copy of the loader mirrors its trend 1 into the default buffer.
+  bool defaultSampled = false;
+  for (const char* copy : {"", "1", "2", "3"})
+    defaultSampled = defaultSampled || SampledElsewhere(runtimeDir_, copy, 1);
+  for (int i = 0; i < 5; ++i) {
+    TrendBuffer* b = Buffer(i);
+    if (!b) continue;
+    if (i == 0 ? defaultSampled : i <= 3 && SampledElsewhere(runtimeDir_, digit_, i)) continue;
+    std::memset(static_cast<void*>(b), 0, sizeof *b);
+    if (i < 4) b->lastIndex = -1;
+  }
 }
 
 void TrendBlocks::Release() {
   for (int i = 0; i < 5; ++i) {
-    if (TrendBuffer* b = Buffer(i)) b->viewerOpen = 0;
+    TrendBuffer* b = Buffer(i);
+    if (b && i < 4 && viewerOpenSet_[static_cast<std::size_t>(i)]) b->viewerOpen = 0;
     blocks_[static_cast<std::size_t>(i)].Close();
+  }
+  viewerOpenSet_ = {};
+}
+
+void TrendBlocks::SetViewerOpenOf(int index, int value) {
+  if (TrendBuffer* b = Buffer(index)) {
+    b->viewerOpen = value;
+    viewerOpenSet_[static_cast<std::size_t>(index)] = value != 0;
   }
 }
 
 void TrendBlocks::SetViewerOpen(int trend, int value) {
-  if (TrendBuffer* b = TrendBufferOf(trend)) b->viewerOpen = value;
-  if ((trend < 2 || trend > 3) && DefaultBuffer()) DefaultBuffer()->viewerOpen = value;
+  if (trend < 1 || trend > 3) trend = 1;
+  SetViewerOpenOf(trend, value);
+  if (trend == 1) SetViewerOpenOf(0, value);
+}
+
+void TrendBlocks::FollowTrend1ViewerOpen() {
+  const TrendBuffer* b = Buffer(1);
+  const TrendBuffer* d = Buffer(0);
+  if (b && d && d->viewerOpen != b->viewerOpen) SetViewerOpenOf(0, b->viewerOpen);
 }
 
 }  // namespace vrx::trend

@@ -16,6 +16,14 @@ std::string InstanceDigit(const std::string& instanceName);
 // The copy number in trend log names and viewer titles: digit + 1, or 1.
 int CopyNumber(const std::string& digit);
 
+// The lock a sampling thread holds while it runs, so that a second program
+// (another loader with the same instance digit, or vrxctl) does not sample
+// the same trend into the same buffer and log.
+std::string SamplingLockName(const std::string& digit, int trend);
+// True while another process holds the sampling lock of the trend: its
+// buffer is that program's output, not ours to clear.
+bool SampledElsewhere(const std::string& runtimeDir, const std::string& digit, int trend);
+
 class TrendBlocks {
  public:
   TrendBlocks() = default;
@@ -27,10 +35,12 @@ class TrendBlocks {
   // opened stay open. Returns 0, or -1 with the failure in Error().
   int Create(const std::string& runtimeDir, const std::string& digit);
   // ClearTrendBuffers: zero bytes in the five buffers, then lastIndex = -1
-  // in the four a viewer may show.
+  // in the four a viewer may show. A trend that another process samples
+  // keeps its buffer (and, for trend 1 of any copy, the default buffer).
   void Clear();
-  // ReleaseTrendBlocks: viewerOpen = 0 in the five buffers, which are then
-  // unmapped. The status block stays to the end of the process.
+  // ReleaseTrendBlocks: viewerOpen = 0 in the buffers where this process
+  // set it, then the five buffers are unmapped. The status block stays to
+  // the end of the process.
   void Release();
 
   // TrendBufferOf: trend 1..3 (0 counts as 1); null when the block is absent.
@@ -41,6 +51,9 @@ class TrendBlocks {
 
   // Sets viewerOpen of the trend's buffer (for trend 1 also the default one).
   void SetViewerOpen(int trend, int value);
+  // Copies viewerOpen of trend 1's buffer into the default buffer when they
+  // differ (the viewer clears only the buffer it shows).
+  void FollowTrend1ViewerOpen();
 
   const std::string& Digit() const { return digit_; }
   const std::string& Error() const { return error_; }
@@ -48,7 +61,13 @@ class TrendBlocks {
  private:
   TrendBuffer* Buffer(int index) const;
 
+  void SetViewerOpenOf(int index, int value);
+
   std::array<platform::SharedBlock, 6> blocks_;
+  // Where this process last wrote viewerOpen = 1 (default, trend 1..3): a
+  // flag another program set is that program's to clear.
+  std::array<bool, 4> viewerOpenSet_{};
+  std::string runtimeDir_;
   std::string digit_;
   std::string error_;
 };

@@ -63,8 +63,11 @@ void ReadPenLine(std::string_view line, std::string_view unusedText, TrendGroup&
   g.scaleMin[pen] = ParseReal(field(4));
   g.scaleMax[pen] = ParseReal(field(5));
   // A pen on a station or channel that cannot exist is not sampled rather
-  // than moved to another one.
-  const bool inRange = station >= 1 && station <= 16 && channel >= 1 && channel <= 4;
+  // than moved to another one, and keeps its line for the file (unless the
+  // group is short of pen lines and this is the next group's line).
+  const bool inRange = PenPlaceExists(station, channel);
+  const bool groupLine = field(0).substr(0, 5) == "Group";
+  g.keptLine[pen] = inRange || groupLine ? std::string() : std::string(line);
   g.penUnused[pen] = complete && inRange && !ItemMeansUnused(g.itemName[pen], unusedText) ? 0 : 1;
 }
 
@@ -77,6 +80,14 @@ std::string ShortestReal(double x) {
 }
 
 }  // namespace
+
+std::string KeptPenField(const TrendGroup& group, int pen, int field) {
+  if (pen < 0 || pen >= kPens || field < 0) return {};
+  const auto f = SplitFields(group.keptLine[static_cast<std::size_t>(pen)]);
+  return static_cast<std::size_t>(field) < f.size()
+             ? std::string(f[static_cast<std::size_t>(field)])
+             : std::string();
+}
 
 bool ItemMeansUnused(std::string_view item, std::string_view unusedText) {
   if (item.empty()) return true;
@@ -137,6 +148,10 @@ std::string FormatTrendDefinitions(const TrendDefinitionSet& set,
     out += "Group" + std::to_string(n + 1) + "," + std::to_string(g.cycleSeconds) + "," +
            g.groupName + ",,,\r\n";
     for (int pen = 0; pen < kPens; ++pen) {
+      if (const std::string& kept = g.keptLine[static_cast<std::size_t>(pen)]; !kept.empty()) {
+        out += kept + "\r\n";
+        continue;
+      }
       auto real = [&](double x) { return PenRealText(set, n, pen, x, values); };
       std::snprintf(line, sizeof line, "%d,%d,%d,", pen + 1, g.station[pen] + 1,
                     g.channel[pen] + 1);

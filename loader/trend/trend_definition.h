@@ -34,6 +34,10 @@ struct TrendGroup {
   std::array<std::string, kPens> itemName;
   std::array<double, kPens> scaleMin{};
   std::array<double, kPens> scaleMax{};
+  // The line as read of a pen that names a station outside 1..16 or a
+  // channel outside 1..4, else empty. Such a pen is never sampled (nor moved
+  // to a station that exists), and the file gets its line back as it was.
+  std::array<std::string, kPens> keptLine;
 };
 
 // The complete definition of one trend. penDefs holds, per group and pen,
@@ -56,6 +60,15 @@ struct TrendDefinitionSet {
   }
 };
 
+// True for a station 1..16 and a channel 1..4, the places a pen can sample.
+inline bool PenPlaceExists(int station, int channel) {
+  return station >= 1 && station <= 16 && channel >= 1 && channel <= 4;
+}
+
+// Field 0..5 of a pen's kept line (pen number, station, channel, item,
+// minimum, maximum); empty when the line has no such field.
+std::string KeptPenField(const TrendGroup& group, int pen, int field);
+
 // True when the item text names no parameter: it contains the "not used"
 // text (text row 230) or is empty.
 bool ItemMeansUnused(std::string_view item, std::string_view unusedText);
@@ -64,15 +77,15 @@ bool ItemMeansUnused(std::string_view item, std::string_view unusedText);
 // line is the line whose first field is "Group" + n; groups are looked for
 // in order from after the previous one, and a group that is missing keeps
 // what it had. Each group line is followed by its eight pen lines. A pen is
-// configured when all six fields are there, none empty, and the item is not
-// the "not used" text.
+// configured when all six fields are there, none empty, its station and
+// channel exist, and the item is not the "not used" text.
 void ReadTrendDefinitions(std::string_view text, std::string_view unusedText,
                           TrendDefinitionSet& set);
 
 // The file's text for the set: ten group lines of "Group%d,%d,%s,,," each
 // followed by eight pen lines "%d,%d,%d,%s,%s,%s", every line ended by CR LF.
 // Minimum and maximum are formatted with the decimals of the pen's row on
-// its loop.
+// its loop. A pen with a kept line gets that line.
 std::string FormatTrendDefinitions(const TrendDefinitionSet& set,
                                    const catalogue::ValueContext& values);
 

@@ -1,7 +1,6 @@
 #include "loader/trend/trend_feature.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +122,12 @@ GroupEntries TrendDefSession::Shown() const {
   e.groupName = group.groupName;
   for (int k = 0; k < kPens; ++k) {
     PenEntry& p = e.pens[static_cast<std::size_t>(k)];
+    if (!group.keptLine[static_cast<std::size_t>(k)].empty()) {
+      // Shown as the file has it, so that a pen left alone stays as it is.
+      p = PenEntry{KeptPenField(group, k, 1), KeptPenField(group, k, 2), KeptPenField(group, k, 3),
+                   KeptPenField(group, k, 4), KeptPenField(group, k, 5)};
+      continue;
+    }
     p.station = std::to_string(group.station[k] + 1);
     p.channel = std::to_string(group.channel[k] + 1);
     p.item = group.itemName[k];
@@ -140,12 +145,25 @@ void TrendDefSession::Store(const GroupEntries& shown) {
   const std::string unused = ctx_.textTable.GetFixedText(kUnusedItemText);
   for (int k = 0; k < kPens; ++k) {
     const PenEntry& p = shown.pens[static_cast<std::size_t>(k)];
-    group.station[k] = std::clamp(LeadingIntOrZero<int>(p.station) - 1, 0, 15);
-    group.channel[k] = std::clamp(LeadingIntOrZero<int>(p.channel) - 1, 0, 3);
+    std::string& kept = group.keptLine[static_cast<std::size_t>(k)];
+    // A pen still on the station and channel that cannot exist stays as read.
+    if (!kept.empty() && p.station == KeptPenField(group, k, 1) &&
+        p.channel == KeptPenField(group, k, 2))
+      continue;
+    const int station = LeadingIntOrZero<int>(p.station);
+    const int channel = LeadingIntOrZero<int>(p.channel);
+    group.station[k] = std::clamp(station, 1, 16) - 1;
+    group.channel[k] = std::clamp(channel, 1, 4) - 1;
     group.itemName[k] = p.item.substr(0, kNameLimit);
     group.penUnused[k] = ItemMeansUnused(group.itemName[k], unused) ? 1 : 0;
     group.scaleMin[k] = ParseReal(p.min);
     group.scaleMax[k] = ParseReal(p.max);
+    kept.clear();
+    if (!PenPlaceExists(station, channel)) {
+      group.penUnused[k] = 1;
+      kept = std::to_string(k + 1) + "," + p.station + "," + p.channel + "," + p.item + "," +
+             p.min + "," + p.max;
+    }
   }
 }
 
@@ -156,14 +174,8 @@ void TrendDefSession::ChangeGroup(int g, const GroupEntries& shown) {
 }
 
 int TrendDefSession::Start(const GroupEntries& shown) {
-  TrendBlocks& blocks = feature_.Blocks();
-  {
-    platform::NamedLockGuard lock(ctx_.sync.mutexTrend);
-    if (TrendBuffer* b = blocks.TrendBufferOf(trend_))
-      std::memset(static_cast<void*>(b), 0, sizeof *b);
-    if (TrendBuffer* d = blocks.DefaultBuffer(); d && trend_ == 1)
-      std::memset(static_cast<void*>(d), 0, sizeof *d);
-  }
+  // The buffer is started afresh by the sampling thread once it holds the
+  // trend: a trend another program samples keeps its buffer.
   CheckViewer();
   Store(shown);
   LoadPenDefinitions(ctx_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
@@ -220,8 +232,7 @@ bool TrendDefSession::ViewerClosed() {
   TrendBlocks& blocks = feature_.Blocks();
   TrendBuffer* b = blocks.TrendBufferOf(trend_);
   if (!b) return false;
-  if (trend_ == 1 && blocks.DefaultBuffer() && blocks.DefaultBuffer()->viewerOpen != b->viewerOpen)
-    blocks.DefaultBuffer()->viewerOpen = b->viewerOpen;
+  if (trend_ == 1) blocks.FollowTrend1ViewerOpen();
   return b->viewerOpen == 0;
 }
 

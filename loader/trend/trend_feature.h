@@ -88,9 +88,9 @@ class TrendDefSession {
 
   // Group list change: the shown group is stored, then g is shown.
   void ChangeGroup(int g, const GroupEntries& shown);
-  // Start: zeroes the trend's buffer, checks for a viewer, stores the shown
-  // group, loads the pens' rows and starts the thread. Result of
-  // StartSampling.
+  // Start: checks for a viewer, stores the shown group, loads the pens'
+  // rows and starts the thread, which starts the trend's buffer afresh
+  // unless another program samples the trend. Result of StartSampling.
   int Start(const GroupEntries& shown);
   // Stop: the thread ends after its tick.
   void Stop();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,15 @@ void ClearRing(TrendBuffer& b) {
   for (auto& pen : b.pens) std::fill(std::begin(pen.samples), std::end(pen.samples), kNoSample);
 }
 
+// Writes the sampler's own buffer into a shared one, all but viewerOpen:
+// that word belongs to the viewer protocol, and a sampler that wrote it
+// back could undo a viewer's close.
+void Publish(TrendBuffer& shared, const TrendBuffer& own) {
+  constexpr std::size_t from = offsetof(TrendBuffer, headerReady);
+  std::memcpy(reinterpret_cast<char*>(&shared) + from, reinterpret_cast<const char*>(&own) + from,
+              sizeof own - from);
+}
+
 // Appends to the log; a file that cannot be opened loses the line.
 void AppendLine(const std::string& path, const std::string& text) {
   if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
@@ -79,21 +89,19 @@ std::string TrendLogName(int copyNumber, int trend) {
   return "DataTrend" + std::to_string(copyNumber) + "_" + std::to_string(trend) + ".csv";
 }
 
-std::string SamplingLockName(const std::string& digit, int trend) {
-  return "VRXLD" + digit + "_LDTrSampling" + std::to_string(trend);
-}
-
 int WriteSampleTick(TrendBuffer& buffer, const char* stamp, const double* samples,
                     const bool* failed) {
-  int i = buffer.lastIndex + 1;
-  if (i >= kRingSlots || i < 0) i = 0;
+  // The index and the counts may be any word another program left there.
+  const int last = buffer.lastIndex;
+  const int i = last >= 0 && last < kRingSlots - 1 ? last + 1 : 0;
   for (int k = 0; k < kPenCount; ++k) {
     TrendPen& pen = buffer.pens[k];
     if (pen.defined == 0 || pen.sampled == 0) continue;
     pen.samples[i] = failed[k] ? kNoSample : samples[k];
     CopyCut(buffer.timeStamps[i], kStampSize, stamp);
     // One count per pen (the eight entries belong to pens 1..8).
-    buffer.sampleCounts[k] = std::min(buffer.sampleCounts[k] + 1, kRingSlots);
+    const int counted = std::clamp(buffer.sampleCounts[k], 0, kRingSlots);
+    buffer.sampleCounts[k] = std::min(counted + 1, kRingSlots);
   }
   buffer.lastIndex = i;
   return i;
@@ -182,6 +190,12 @@ int TrendSampler::Ticks(int trend) const {
   return slots_[static_cast<std::size_t>(trend)].ticks.load();
 }
 
+int TrendSampler::PenValues(int trend, int pen) const {
+  if (trend < 1 || trend > kTrends) trend = 1;
+  if (pen < 0 || pen >= kPens) return 0;
+  return slots_[static_cast<std::size_t>(trend)].penValues[static_cast<std::size_t>(pen)].load();
+}
+
 std::string TrendSampler::LogFilePath(int trend) const {
   if (trend < 1 || trend > kTrends) trend = 1;
   return env_.dataDir + "/" + TrendLogName(CopyNumberOfLogs(), trend);
@@ -196,6 +210,7 @@ int TrendSampler::StartSampling(int trend, int maxTicks) {
   if (slot.thread.joinable()) slot.thread.join();  // ended; its handle goes
   slot.running = true;
   slot.ticks = 0;
+  for (auto& n : slot.penValues) n = 0;
   stopRequest_[static_cast<std::size_t>(trend)] = 0;
   slot.thread = std::jthread([this, trend, maxTicks] { Run(trend, maxTicks); });
   return 0;
@@ -259,33 +274,28 @@ void TrendSampler::Run(int trend, int maxTicks) {
   } release{sampling};
 
   // What the thread samples, taken once: the dialog's handlers that change
-  // the set are greyed while it runs.
+  // the set are greyed while it runs. Its buffer is its own as well and is
+  // only written out: another program may write any byte of the shared
+  // blocks at any time.
   TrendGroup group;
   std::array<catalogue::ParaDef, kPens> rows;
-  auto prepared = std::make_unique<TrendBuffer>();
+  auto own = std::make_unique<TrendBuffer>();  // zeroed, as a start wants it
   const std::string logPath = LogFilePath(trend);
-  int g = 0;
   {
     platform::NamedLockGuard trendLock(env_.mutexTrend);
     TrendDefinitionSet& set = Set(trend);
-    g = std::clamp(set.selectedGroup, 0, kGroups - 1);
+    const int g = std::clamp(set.selectedGroup, 0, kGroups - 1);
     group = set.groups[static_cast<std::size_t>(g)];
     for (int k = 0; k < kPens; ++k) rows[static_cast<std::size_t>(k)] = set.PenDef(g, k);
     ::mkdir(env_.dataDir.c_str(), 0755);
     std::remove(logPath.c_str());
-    TrendBuffer* target = env_.blocks.TrendBufferOf(trend);
-    std::memcpy(static_cast<void*>(prepared.get()), target, sizeof *prepared);
-    PrepareBuffer(*prepared, group, rows.data(), values, env_.catalogue.specialRegs);
-    AppendLine(logPath, LogHeader(*prepared, group, env_.texts));
+    PrepareBuffer(*own, group, rows.data(), values, env_.catalogue.specialRegs);
+    AppendLine(logPath, LogHeader(*own, group, env_.texts));
     stopAll_ = 0;
     stopRequest_[static_cast<std::size_t>(trend)] = 0;
-    prepared->viewerOpen = target->viewerOpen;
-    std::memcpy(static_cast<void*>(target), prepared.get(), sizeof *prepared);
+    Publish(*env_.blocks.TrendBufferOf(trend), *own);
     // A viewer started without arguments follows trend 1.
-    if (TrendBuffer* d = env_.blocks.DefaultBuffer(); trend == 1 && d) {
-      prepared->viewerOpen = d->viewerOpen;
-      std::memcpy(static_cast<void*>(d), prepared.get(), sizeof *prepared);
-    }
+    if (TrendBuffer* d = env_.blocks.DefaultBuffer(); trend == 1 && d) Publish(*d, *own);
   }
   const std::uint32_t cycle = static_cast<std::uint32_t>(std::clamp(group.cycleSeconds, 1, 60));
 
@@ -297,9 +307,6 @@ void TrendSampler::Run(int trend, int maxTicks) {
     const std::uint64_t next = due + cycle * 1000u;
     {
       platform::NamedLockGuard trendLock(env_.mutexTrend);
-      TrendBuffer& scratch = *env_.blocks.Scratch();
-      TrendBuffer* target = env_.blocks.TrendBufferOf(trend);
-      std::memcpy(static_cast<void*>(&scratch), target, sizeof scratch);
       std::array<std::uint16_t, kPens> raw{};
       std::array<bool, kPens> failed{};
       std::array<double, kPens> samples{};
@@ -320,42 +327,34 @@ void TrendSampler::Run(int trend, int maxTicks) {
                       std::clamp(t.tm_mday, 0, 99), std::clamp(t.tm_hour, 0, 99),
                       std::clamp(t.tm_min, 0, 99), std::clamp(t.tm_sec, 0, 99));
         for (int k = 0; k < kPens; ++k) {
-          const TrendPen& pen = scratch.pens[k];
+          const auto i = static_cast<std::size_t>(k);
+          const TrendPen& pen = own->pens[k];
           if (pen.defined == 0 || pen.sampled == 0) continue;
           env_.clock.SleepMs(10);
           const int ch = std::clamp(group.channel[k], 0, 3);
-          const int reg = rows[static_cast<std::size_t>(k)].reg[ch];
-          const int rc = link::ReadOneRegister(env_.link, group.station[k] + 1, reg,
-                                               raw[static_cast<std::size_t>(k)]);
-          failed[static_cast<std::size_t>(k)] = rc != link::kLinkOk;
-          if (rc == link::kLinkOk)
-            samples[static_cast<std::size_t>(k)] =
-                ScaleSample(values, group.station[k] * 4 + group.channel[k],
-                            raw[static_cast<std::size_t>(k)], pen.decimals, pen.dataType);
+          const int rc =
+              link::ReadOneRegister(env_.link, group.station[k] + 1, rows[i].reg[ch], raw[i]);
+          failed[i] = rc != link::kLinkOk;
+          if (rc != link::kLinkOk) continue;
+          samples[i] = ScaleSample(values, group.station[k] * 4 + group.channel[k], raw[i],
+                                   pen.decimals, pen.dataType);
+          ++slot.penValues[i];
         }
         if (opened && env_.link.portHandle) link::ClosePort(env_.link);
       }
-      WriteSampleTick(scratch, stamp, samples.data(), failed.data());
+      WriteSampleTick(*own, stamp, samples.data(), failed.data());
       std::string line = std::string(stamp) + ",";
       for (int k = 0; k < kPens; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        const TrendPen& pen = scratch.pens[k];
+        const TrendPen& pen = own->pens[k];
         if (group.penUnused[k] != 1 && pen.defined != 0 && pen.sampled != 0 && !failed[i])
           line += catalogue::FormatValue(values, group.station[k] * 4 + group.channel[k], raw[i],
                                          rows[i]);
         line += ',';
       }
       AppendLine(logPath, line + "\r\n");
-      // The viewer may have cleared its flag during the tick.
-      scratch.viewerOpen = target->viewerOpen;
-      std::memcpy(static_cast<void*>(target), &scratch, sizeof scratch);
-      if (trend == 1 && env_.blocks.DefaultBuffer()) {
-        // The default buffer's viewer flag is the loader's own (copied by
-        // the dialog's timer); the rest follows trend 1.
-        const std::int32_t open = env_.blocks.DefaultBuffer()->viewerOpen;
-        std::memcpy(static_cast<void*>(env_.blocks.DefaultBuffer()), &scratch, sizeof scratch);
-        env_.blocks.DefaultBuffer()->viewerOpen = open;
-      }
+      Publish(*env_.blocks.TrendBufferOf(trend), *own);
+      if (TrendBuffer* d = env_.blocks.DefaultBuffer(); trend == 1 && d) Publish(*d, *own);
       const int ticks = ++slot.ticks;
       if (onLine) onLine(trend, line);
       if (stopAll_.load() == 1)

@@ -3,6 +3,9 @@
 // up to eight pens once per cycle, writes the samples into the trend's
 // shared buffer for the viewer and appends a line to the trend's log file.
 //
+// A thread keeps the pens, the rows and the buffer it started with: the
+// shared buffers are its output, never read back.
+//
 // Locks: a thread holds "MUTEX_TREND" for a whole tick and, inside it,
 // "COM_HANDLE" for the serial exchange; it holds nothing while it sleeps.
 // Every user of both takes them in that order. Stopping is cooperative:
@@ -53,15 +56,11 @@ double ScaleSample(const catalogue::ValueContext& values, int loop, std::uint16_
 // The log file of a trend: DATA/DataTrend<copy>_<trend>.csv.
 std::string TrendLogName(int copyNumber, int trend);
 
-// The lock a sampling thread holds while it runs, so that a second program
-// (another loader with the same instance digit, or vrxctl) does not sample
-// the same trend into the same buffer and log.
-std::string SamplingLockName(const std::string& digit, int trend);
-
 // One tick written into a buffer: the next ring index, the sample of every
 // defined and sampled pen (kNoSample where failed[k]) with the stamp, the
 // counts held at kRingSlots; lastIndex moves also when no pen is sampled.
-// Returns the index written.
+// An index or a count outside the ring, as another program may leave them,
+// starts at slot 0 and count 0. Returns the index written.
 int WriteSampleTick(TrendBuffer& buffer, const char* stamp, const double* samples,
                     const bool* failed);
 
@@ -118,6 +117,9 @@ class TrendSampler {
   int StopAllFlag() const { return stopAll_.load(); }
   // Ticks run by the trend's current or last thread.
   int Ticks(int trend) const;
+  // Values read for pen 0..7 by the trend's current or last thread (reads
+  // that failed do not count).
+  int PenValues(int trend, int pen) const;
   std::string LogFilePath(int trend) const;
   int CopyNumberOfLogs() const { return CopyNumber(env_.blocks.Digit()); }
 
@@ -133,6 +135,7 @@ class TrendSampler {
     std::jthread thread;
     std::atomic<bool> running{false};
     std::atomic<int> ticks{0};
+    std::array<std::atomic<int>, kPens> penValues{};
   };
   void Run(int trend, int maxTicks);
   bool StopWanted(int trend) const;

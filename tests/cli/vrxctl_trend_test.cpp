@@ -1,15 +1,20 @@
 // vrxctl trend against the simulated line: the log, the shared buffer, the
 // printed lines and the refusals.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/trend_buffer.h"
+#include "loader/core/loader_context.h"
+#include "loader/trend/trend_feature.h"
 #include "loader/trend/trend_sampler.h"
 #include "platform/named_lock.h"
 #include "platform/shared_block.h"
@@ -25,17 +30,20 @@ class VrxctlTrend : public ::testing::Test {
     std::filesystem::create_directories(dir / "run");
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
   }
-  void StartSim() {
-    sim = std::make_unique<test::ChildProcess>(test::ProductBinary("vrx-sim"),
-                                               std::vector<std::string>{});
+  void StartSim(const std::vector<std::string>& args = {}) {
+    sim = std::make_unique<test::ChildProcess>(test::ProductBinary("vrx-sim"), args);
     line = sim->ReadLine();
     ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
   }
+  // The shell command of vrxctl with args, its stderr going to errorFile.
+  std::string Command(const std::string& args, const std::string& errorFile) const {
+    return "exec env VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() + "' '" +
+           test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
+           "' --language 2 --port " + line + " " + args + " 2>'" + errorFile + "'";
+  }
   int Run(const std::string& args, std::vector<std::string>& out, std::string& errors) {
     const std::string file = dir / "stderr.txt";
-    const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
-                            "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-                            "' --language 2 --port " + line + " " + args + " 2>'" + file + "'";
+    const std::string cmd = Command(args, file);
     test::ChildProcess p("/bin/sh", {"-c", cmd});
     out.clear();
     for (;;) {
@@ -95,6 +103,88 @@ TEST_F(VrxctlTrend, RefusedWhileALoaderSamplesTheTrend) {
   loader.Unlock();
   EXPECT_EQ(Run("trend --trend 2 --count 1", out, errors), 0) << errors;
   EXPECT_EQ(out.size(), 1u);
+}
+
+TEST_F(VrxctlTrend, ARunInWhichAPenGotNoValueFails) {
+  struct Case {
+    std::vector<std::string> sim;
+    int rc;
+    std::vector<int> failedPens;  // of group 1's four pens
+  } cases[] = {
+      {{}, 0, {}},
+      {{"--silent", "1-32"}, 1, {1, 2, 3, 4}},
+      {{"--crc-error-rate", "1"}, 1, {1, 2, 3, 4}},
+      {{"--exception", "31001:2"}, 1, {1}},  // channel 1's PV refused
+  };
+  for (const Case& c : cases) {
+    StartSim(c.sim);
+    const std::string what = c.sim.empty() ? "a good line" : c.sim[0];
+    std::vector<std::string> out;
+    std::string errors;
+    EXPECT_EQ(Run("trend --count 2", out, errors), c.rc) << what << "\n" << errors;
+    ASSERT_EQ(out.size(), 2u) << what << "\n" << errors;
+    for (const std::string& l : out) {
+      EXPECT_EQ(std::count(l.begin(), l.end(), ','), 9) << l;
+      if (c.failedPens.size() == 4) {
+        EXPECT_EQ(l.substr(19), ",,,,,,,,,") << l;
+      }
+    }
+    for (int pen = 1; pen <= 8; ++pen) {
+      const bool failed =
+          std::find(c.failedPens.begin(), c.failedPens.end(), pen) != c.failedPens.end();
+      EXPECT_EQ(errors.find("pen " + std::to_string(pen) + " (") != std::string::npos, failed)
+          << what << ", pen " << pen << "\n"
+          << errors;
+    }
+  }
+}
+
+TEST_F(VrxctlTrend, LeavesTheViewerFlagsOfOtherProgramsAlone) {
+  StartSim();
+  // A loader's viewers of trends 1 and 2 are open.
+  const char* names[] = {"LDTrendBuffer", "VRXLD_LDTrBuf1", "VRXLD_LDTrBuf2"};
+  platform::SharedBlock blocks[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(blocks[i].Create(dir / "run", names[i], trend::kTrendBufferSize), 0);
+    static_cast<trend::TrendBuffer*>(blocks[i].Data())->viewerOpen = 1;
+  }
+  std::vector<std::string> out;
+  std::string errors;
+  ASSERT_EQ(Run("trend --count 1", out, errors), 0) << errors;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(static_cast<const trend::TrendBuffer*>(blocks[i].Data())->viewerOpen, 1) << names[i];
+}
+
+// A loader that starts while vrxctl samples trend 1 and whose user presses
+// Start on trend 1: vrxctl's lines keep their values, the loader is refused.
+TEST_F(VrxctlTrend, ALoaderStartingMeanwhileLeavesTheTrendAlone) {
+  StartSim();
+  test::ChildProcess sampling("/bin/sh", {"-c", Command("trend", dir / "stderr.txt")});
+  const std::string first = sampling.ReadLine();
+  ASSERT_NE(first.find(",1187,795,"), std::string::npos) << first;
+
+  core::LoaderContext ctx;
+  ctx.paths.runtimeDir = dir / "run";
+  ctx.paths.workDir = dir / "loader";
+  ASSERT_EQ(ctx.sync.mutexTrend.Open(ctx.paths.runtimeDir, core::kMutexTrendName), 0);
+  trend::TrendFeature loader(ctx);
+  ASSERT_EQ(loader.CreateBlocks(), 0);
+  std::atomic<int> how{-1};
+  loader.Sampler().onEnded = [&](int, trend::SamplingEnd h) { how = static_cast<int>(h); };
+  trend::TrendDefSession session(loader, 1);
+  session.Open();
+  ASSERT_EQ(session.Start(session.Shown()), 0);
+  while (loader.Sampler().Running(1)) std::this_thread::yield();
+  EXPECT_EQ(how.load(), static_cast<int>(trend::SamplingEnd::SampledElsewhere));
+
+  for (int i = 0; i < 2; ++i) {
+    const std::string l = sampling.ReadLine();
+    EXPECT_NE(l.find(",1187,795,"), std::string::npos) << "line " << i + 2 << ": " << l;
+  }
+  ::kill(sampling.Pid(), SIGTERM);
+  EXPECT_EQ(sampling.Wait(), 0) << test::ReadFileBytes(dir / "stderr.txt");
+  loader.StopAllSampling();
+  loader.ReleaseBlocks();
 }
 
 TEST_F(VrxctlTrend, WrongOptionsAreRefused) {

@@ -23,7 +23,11 @@ void CMainFrame::CreateTrends() {
         this,
         [this, trend, how] {
           trend::ui::CTrendDefDlg* dlg = TrendDialog(trend);
-          if (how == trend::SamplingEnd::StoppedByAll && dlg) dlg->OnSamplingEnded();
+          // Nothing samples after Esc, nor after a refusal: the dialog is idle.
+          if ((how == trend::SamplingEnd::StoppedByAll ||
+               how == trend::SamplingEnd::SampledElsewhere) &&
+              dlg)
+            dlg->OnSamplingEnded();
           if (how == trend::SamplingEnd::SampledElsewhere && ctx_.port)
             ctx_.port->Message(ctx_.GetText(text_id::kTrendSampledElsewhere), platform::Buttons::Ok,
                                platform::Icon::None);

@@ -159,16 +159,21 @@ void CTrendDefDlg::ShowGroup() {
   cycle_->setCurrentIndex(e.cycleIndex);
   group_->setCurrentIndex(session_.SelectedGroup());
   showing_ = false;
+  // A station that is not defined now, or a station or channel that cannot
+  // exist, is still shown as the file has it.
+  auto select = [this](QComboBox* list, const std::string& text) {
+    const QString shown = port_.Decode(text);
+    int i = list->findText(shown);
+    if (i < 0) {
+      list->addItem(shown);
+      i = list->count() - 1;
+    }
+    list->setCurrentIndex(i);
+  };
   for (int k = 0; k < kPens; ++k) {
     const PenEntry& p = e.pens[static_cast<std::size_t>(k)];
-    // A station that is not defined now is still shown as the file has it.
-    int si = station_[k]->findText(QString::fromStdString(p.station));
-    if (si < 0) {
-      station_[k]->addItem(QString::fromStdString(p.station));
-      si = station_[k]->count() - 1;
-    }
-    station_[k]->setCurrentIndex(si);
-    channel_[k]->setCurrentIndex(channel_[k]->findText(QString::fromStdString(p.channel)));
+    select(station_[k], p.station);
+    select(channel_[k], p.channel);
     const auto it = std::find(items_.begin(), items_.end(), p.item);
     item_[k]->setCurrentIndex(it == items_.end() ? -1 : static_cast<int>(it - items_.begin()));
     min_[k]->setText(port_.Decode(p.min));
@@ -181,8 +186,8 @@ GroupEntries CTrendDefDlg::Entries() const {
   e.cycleIndex = cycle_->currentIndex();
   for (int k = 0; k < kPens; ++k) {
     PenEntry& p = e.pens[static_cast<std::size_t>(k)];
-    p.station = station_[k]->currentText().toStdString();
-    p.channel = channel_[k]->currentText().toStdString();
+    p.station = Bytes(station_[k]->currentText());
+    p.channel = Bytes(channel_[k]->currentText());
     const int i = item_[k]->currentIndex();
     p.item = i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<std::size_t>(i)]
                                                            : std::string();

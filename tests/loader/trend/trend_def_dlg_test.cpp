@@ -18,6 +18,7 @@
 #include "loader/shell/menu_model.h"
 #include "loader/trend/trend_feature.h"
 #include "tests/loader/shell/frame_fixture.h"
+#include "tests/loader/trend/other_program_sampling.h"
 
 namespace vrx::trend::ui {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(TrendDefDlgTest, ItsMenuItemIsGreyWhileItIsOpenAndCancelSaves) {
   QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return frame->TrendDialog(2) == nullptr; }));
   EXPECT_TRUE(frame->Action(cmd::Trend2)->isEnabled());
-  const std::string file = test::ReadFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv");
+  const std::string file = vrx::test::ReadFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv");
   EXPECT_EQ(file.rfind("Group1,60,", 0), 0u) << file.substr(0, 80);
   EXPECT_NE(file.find("\r\n1,1,1,"), std::string::npos);
   // PV follows the channel's decimal point, 0 in this empty store.
@@ -101,6 +102,39 @@ TEST_F(TrendDefDlgTest, StartGreysUntilStopAndAPortFailureIsSaid) {
   EXPECT_EQ(frame->Trends().Blocks().TrendBufferOf(1)->headerReady, 1);
   EXPECT_STREQ(frame->Trends().Blocks().TrendBufferOf(1)->pens[0].itemName,
                ctx.textTable.GetFixedText(231).c_str());
+}
+
+TEST_F(TrendDefDlgTest, ATrendAnotherProgramSamplesIsRefusedWithText106) {
+  CTrendDefDlg* dlg = Open(2, cmd::Trend2);
+  ASSERT_NE(dlg, nullptr);
+  test::OtherProgramSampling other(ctx.paths.runtimeDir, "", 2);
+  QTest::mouseClick(dlg->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !scripted.Messages().empty(); }));
+  EXPECT_EQ(scripted.Messages()[0].text, ctx.GetText(106));
+  ASSERT_TRUE(WaitFor([&] { return dlg->StartButton()->isEnabled(); }))
+      << "nothing samples: the dialog is idle again";
+  EXPECT_TRUE(dlg->CancelButton()->isEnabled());
+  EXPECT_TRUE(dlg->GroupList()->isEnabled());
+}
+
+// A pen on a station or channel no module can have is shown and saved as
+// the file has it, not moved to the nearest one that exists.
+TEST_F(TrendDefDlgTest, APenOnAStationThatCannotExistIsShownAndSavedAsRead) {
+  const std::string item = ctx.textTable.GetFixedText(231);
+  const std::string kept = "3,17,5," + item + ",0,100";
+  std::string file = "Group1,1,G,,,\r\n";
+  for (int pen = 1; pen <= 8; ++pen)
+    file += pen == 3 ? kept + "\r\n" : std::to_string(pen) + ",1,1," + item + ",0.0,400.0\r\n";
+  vrx::test::WriteFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv", file);
+  CTrendDefDlg* dlg = Open(1, cmd::TrendDef);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->StationList(2)->currentText(), "17");
+  EXPECT_EQ(dlg->ChannelList(2)->currentText(), "5");
+  EXPECT_EQ(dlg->StationList(1)->currentText(), "1");
+  QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return frame->TrendDialog(1) == nullptr; }));
+  const std::string text = vrx::test::ReadFileBytes(ctx.LanguageDir() + "/DataTrendDefine.csv");
+  EXPECT_NE(text.find("\r\n" + kept + "\r\n"), std::string::npos) << text.substr(0, 200);
 }
 
 TEST_F(TrendDefDlgTest, TrendDispStartsTheViewerBesideTheLoader) {

@@ -13,6 +13,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/trend/trend_feature.h"
 #include "tests/loader/link/link_fixture.h"
+#include "tests/loader/trend/other_program_sampling.h"
 
 namespace vrx::trend::test {
 

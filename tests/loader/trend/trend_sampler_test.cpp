@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "loader/catalogue/value_format.h"
@@ -82,6 +83,30 @@ TEST(TrendRing, WrapsAfter1100TicksAndHoldsTheCounts) {
   EXPECT_EQ(b->pens[3].samples[5], 0.0);
 }
 
+TEST(TrendRing, AnIndexOrCountFromAnotherProgramIsChecked) {
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t lastIndex, count;
+    int wantIndex, wantCount;
+  } cases[] = {
+      {3, 0, 4, 1},       {1099, 1100, 0, 1100}, {kMax, kMax, 0, 1100},
+      {kMin, kMin, 0, 1}, {-7, -7, 0, 1},        {5000, 5000, 0, 1100},
+  };
+  const double samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const bool failed[8] = {};
+  for (const Case& c : cases) {
+    auto b = std::make_unique<TrendBuffer>();
+    b->pens[0].defined = b->pens[0].sampled = 1;
+    b->lastIndex = c.lastIndex;
+    b->sampleCounts[0] = c.count;
+    EXPECT_EQ(WriteSampleTick(*b, "2026/12/16 03:04:05", samples, failed), c.wantIndex)
+        << "lastIndex " << c.lastIndex;
+    EXPECT_EQ(b->lastIndex, c.wantIndex) << "lastIndex " << c.lastIndex;
+    EXPECT_EQ(b->sampleCounts[0], c.wantCount) << "count " << c.count;
+  }
+}
+
 TEST(TrendRing, AGroupWithoutPensMovesTheIndexOnly) {
   auto b = std::make_unique<TrendBuffer>();
   std::memset(static_cast<void*>(b.get()), 0, sizeof *b);
@@ -140,6 +165,62 @@ TEST(TrendSampling, LogsThreeHeaderLinesAndOneLinePerTick) {
       << "trend 1 is mirrored into the default buffer";
   EXPECT_EQ(f.line->Opens(), f.line->Closes()) << "the port is closed after every tick";
   EXPECT_EQ(f.line->Opens(), 3);
+}
+
+// What another program may do to the shared blocks while a trend samples:
+// a loader that starts clears them, anything else may scribble on them.
+TEST(TrendSampling, KeepsThePensItStartedWithWhateverTheBlockHolds) {
+  struct Case {
+    const char* what;
+    int fill;  // the byte every shared buffer is filled with after tick 1
+  } cases[] = {{"cleared", 0}, {"scribbled on", 0x7F}, {"all ones", 0xFF}};
+  for (const Case& c : cases) {
+    test::TrendFixture f;
+    f.slave.AddStation(1);
+    f.slave.Set(1, 31001, 1234);
+    f.slave.Set(1, 31003, static_cast<std::uint16_t>(-5));
+    f.SetPen(1, 0, 1, Row("PV", 31001, type::Decimal, 0));
+    f.SetPen(1, 2, 1, Row("MV", 31003, type::Decimal, 1, "%"));
+    std::vector<std::string> printed;
+    TrendBlocks& blocks = f.feature->Blocks();
+    f.Sampler().onLine = [&](int, const std::string& line) {
+      printed.push_back(line);
+      if (printed.size() != 1) return;
+      for (TrendBuffer* b : {blocks.TrendBufferOf(1), blocks.DefaultBuffer(), blocks.Scratch()})
+        std::memset(static_cast<void*>(b), c.fill, sizeof *b);
+      blocks.TrendBufferOf(1)->viewerOpen = 1;  // a viewer opened meanwhile
+    };
+    f.RunTicks(1, 3);
+    ASSERT_EQ(printed.size(), 3u) << c.what;
+    for (const std::string& line : printed)
+      EXPECT_EQ(line, "2026/12/16 03:04:05,1234,,-0.5,,,,,,") << c.what;
+    const TrendBuffer& b = *blocks.TrendBufferOf(1);
+    EXPECT_EQ(b.lastIndex, 2) << c.what;
+    EXPECT_EQ(b.sampleCounts[0], 3) << c.what;
+    EXPECT_EQ(b.pens[0].defined, 1) << c.what;
+    EXPECT_EQ(b.pens[1].defined, 0) << c.what;
+    EXPECT_STREQ(b.pens[2].unitText, "%") << c.what;
+    EXPECT_DOUBLE_EQ(b.pens[2].samples[1], -0.5) << c.what;
+    EXPECT_STREQ(b.groupName, "Oven 1") << c.what;
+    EXPECT_EQ(b.viewerOpen, 1) << c.what << ": the viewer's flag is not the sampler's";
+    EXPECT_EQ(std::memcmp(blocks.DefaultBuffer()->pens, b.pens, sizeof b.pens), 0) << c.what;
+  }
+}
+
+TEST(TrendSampling, StartsAfreshWhateverTheBlockHeldBefore) {
+  test::TrendFixture f;
+  f.slave.AddStation(1);
+  f.SetPen(1, 0, 1, Row("PV", 31001, type::Decimal, 0));
+  TrendBuffer& b = *f.feature->Blocks().TrendBufferOf(1);
+  std::memset(static_cast<void*>(&b), 0x7F, sizeof b);
+  b.viewerOpen = 0;
+  f.RunTicks(1, 1);
+  EXPECT_EQ(b.lastIndex, 0);
+  EXPECT_EQ(b.sampleCounts[0], 1);
+  EXPECT_EQ(b.sampleCounts[1], 0);
+  EXPECT_EQ(b.pens[1].defined, 0);
+  EXPECT_EQ(b.pens[1].samples[0], kNoSample);
+  EXPECT_STREQ(b.timeStamps[1], "");
 }
 
 TEST(TrendSampling, AGroupWithAllPensUnusedLogsEmptyFields) {

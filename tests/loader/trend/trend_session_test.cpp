@@ -115,6 +115,125 @@ TEST(TrendDefSession, StartSamplesTheShownGroupAndClosingStopsIt) {
   EXPECT_EQ(s.LogPath(), f.tmp / "DATA/DataTrend1_2.csv");
 }
 
+TEST(TrendDefSession, StartLeavesATrendAnotherProgramSamples) {
+  SessionFixture f;
+  const std::string log = f.tmp / "DATA/DataTrend1_2.csv";
+  vrx::test::WriteFileBytes(log, "the other program's log\r\n");
+  TrendBuffer& b = *f.feature->Blocks().TrendBufferOf(2);
+  std::strcpy(b.groupName, "Other");
+  b.headerReady = 1;
+  b.lastIndex = 5;
+  SamplingEnd how = SamplingEnd::Stopped;
+  f.Sampler().onEnded = [&](int, SamplingEnd h) { how = h; };
+  TrendDefSession s(*f.feature, 2);
+  s.Open();
+  {
+    test::OtherProgramSampling other(f.ctx.paths.runtimeDir, "", 2);
+    ASSERT_EQ(s.Start(Entries(0, "PV")), 0);
+    while (f.Sampler().Running(2)) std::this_thread::yield();
+  }
+  EXPECT_EQ(how, SamplingEnd::SampledElsewhere);
+  EXPECT_STREQ(b.groupName, "Other");
+  EXPECT_EQ(b.headerReady, 1);
+  EXPECT_EQ(b.lastIndex, 5);
+  EXPECT_EQ(vrx::test::ReadFileBytes(log), "the other program's log\r\n");
+}
+
+// A pen line naming a station or channel no module can have: the pen is
+// not sampled, and unless the user moves it the file gets it back as read.
+TEST(TrendDefSession, APenOnAStationThatCannotExistStaysAsRead) {
+  struct Case {
+    const char* line;     // pen 3 of group 1
+    const char* station;  // chosen in the dialog; null: left as shown
+    int unused;
+    const char* written;  // the start of pen 3's line in the file
+  } cases[] = {
+      {"3,17,1,MV,0,100", nullptr, 1, "3,17,1,MV,0,100\r\n"},
+      {"3,0,2,MV,-5,105", nullptr, 1, "3,0,2,MV,-5,105\r\n"},
+      {"3,3,5,MV,0.25,100", nullptr, 1, "3,3,5,MV,0.25,100\r\n"},
+      {"3,40,2,MV,0", nullptr, 1, "3,40,2,MV,0\r\n"},
+      {"3,x,1,MV,0,100", nullptr, 1, "3,x,1,MV,0,100\r\n"},
+      {"3,17,1,MV,0,100", "3", 0, "3,3,1,MV,"},          // moved to a station that exists
+      {"3,3,5,MV,0,100", "1", 1, "3,1,5,MV,0,100\r\n"},  // its channel still cannot exist
+  };
+  for (const Case& c : cases) {
+    SessionFixture f;
+    std::string file = "Group1,1,G,,,\r\n1,1,1,PV,0,100\r\n2,1,1,(not used),0,100\r\n";
+    file += std::string(c.line) + "\r\n";
+    for (int pen = 4; pen <= 8; ++pen) file += std::to_string(pen) + ",1,1,(not used),0,100\r\n";
+    vrx::test::WriteFileBytes(f.ctx.LanguageDir() + "/DataTrendDefine.csv", file);
+    TrendDefSession s(*f.feature, 1);
+    s.Open();
+    GroupEntries shown = s.Shown();
+    if (c.station) shown.pens[2].station = c.station;
+    ASSERT_EQ(s.Start(shown), 0) << c.line;
+    while (f.Sampler().Ticks(1) < 1) std::this_thread::yield();
+    EXPECT_EQ(f.Sampler().Set(1).groups[0].penUnused[2], c.unused) << c.line;
+    EXPECT_EQ(f.feature->Blocks().TrendBufferOf(1)->pens[2].defined, 1 - c.unused) << c.line;
+    s.Stop();
+    while (f.Sampler().Running(1)) std::this_thread::yield();
+    ASSERT_EQ(s.Cancel(shown), 0) << c.line;
+    const std::string text = vrx::test::ReadFileBytes(f.ctx.LanguageDir() + "/DataTrendDefine.csv");
+    EXPECT_NE(text.find("\r\n2,1,1,(not used),0,100\r\n" + std::string(c.written)),
+              std::string::npos)
+        << c.line << "\n"
+        << text.substr(0, 200);
+  }
+}
+
+TEST(TrendBlocks, ALoaderStartingLeavesTheTrendsOtherProgramsSample) {
+  struct Case {
+    const char* digit;  // of the program that samples
+    int trend;
+    std::array<bool, 5> kept;  // default, trend 1..3, scratch
+  } cases[] = {
+      {"", 2, {false, false, true, false, false}},
+      {"", 1, {true, true, false, false, false}},
+      {"1", 1, {true, false, false, false, false}},  // every copy's trend 1 shows in the default
+      {"1", 2, {false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SessionFixture f;
+    TrendBlocks& blocks = f.feature->Blocks();
+    const std::array<TrendBuffer*, 5> buffers = {blocks.DefaultBuffer(), blocks.TrendBufferOf(1),
+                                                 blocks.TrendBufferOf(2), blocks.TrendBufferOf(3),
+                                                 blocks.Scratch()};
+    for (TrendBuffer* b : buffers) b->lastIndex = 77;
+    test::OtherProgramSampling other(f.ctx.paths.runtimeDir, c.digit, c.trend);
+    TrendFeature starting(f.ctx);  // a second loader copy of the same digit starts
+    ASSERT_EQ(starting.CreateBlocks(), 0);
+    for (std::size_t i = 0; i < buffers.size(); ++i)
+      EXPECT_EQ(buffers[i]->lastIndex, c.kept[i] ? 77
+                                       : i < 4   ? -1
+                                                 : 0)
+          << "copy '" << c.digit << "' samples trend " << c.trend << "; buffer " << i;
+  }
+}
+
+TEST(TrendBlocks, ReleaseClearsOnlyTheViewerFlagsItSet) {
+  SessionFixture f;
+  TrendBlocks& blocks = f.feature->Blocks();
+  platform::SharedBlock peers[4];
+  const char* names[4] = {"LDTrendBuffer", "VRXLD_LDTrBuf1", "VRXLD_LDTrBuf2", "VRXLD_LDTrBuf3"};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(
+        peers[i].Open(f.ctx.paths.runtimeDir, names[i], platform::SharedBlock::Access::ReadWrite),
+        0);
+  auto flag = [&](int i) -> std::int32_t& {
+    return static_cast<TrendBuffer*>(peers[i].Data())->viewerOpen;
+  };
+  blocks.SetViewerOpen(2, 1);  // this program started trend 2's viewer
+  blocks.SetViewerOpen(3, 0);  // and found none for trend 3,
+  flag(3) = 1;                 // which another program then started
+  flag(1) = flag(0) = 1;       // as it did for trend 1
+  f.feature->StopAllSampling();
+  blocks.Release();
+  EXPECT_EQ(flag(2), 0);
+  EXPECT_EQ(flag(3), 1);
+  EXPECT_EQ(flag(1), 1);
+  EXPECT_EQ(flag(0), 1);
+}
+
 TEST(TrendBlocks, NamesClearAndRelease) {
   SessionFixture f("VRX loader2");
   TrendBlocks& blocks = f.feature->Blocks();
