@@ -347,6 +347,23 @@ TEST_F(Vrxctl, FailedUploadKeepsTheFileItWouldReplace) {
     EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
+// Registers a module refuses (exception 2) are no line fault, but they did
+// not move: an upload names them, a download that could not write them fails.
+TEST_F(Vrxctl, RegistersAModuleRefusesAreNamed) {
+  StartSim({"--exception", "41005:2"});
+  std::vector<std::string> out;
+  std::string errors;
+  const std::string file = dir / "plant.dat";
+  ASSERT_EQ(Run("upload --stations 1 --out " + file, out, errors), 0) << errors;
+  EXPECT_NE(errors.find("station 1 refused registers 41001-41008 (result -13: "), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("not read"), std::string::npos) << errors;
+
+  EXPECT_EQ(Run("download " + file + " --stations 1", out, errors), 1);
+  EXPECT_NE(errors.find("station 1 refused registers 41001-41008"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("not written"), std::string::npos) << errors;
+}
+
 // An --out that cannot take the file is refused before anything is sent:
 // the line here is no device, so getting as far as the line fails otherwise.
 TEST_F(Vrxctl, UploadRefusesAnOutThatCannotBeReplaced) {

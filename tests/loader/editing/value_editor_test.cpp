@@ -339,6 +339,42 @@ TEST_F(Editor, OnlineWritesGoThroughTheModule) {
   EXPECT_TRUE(sheet.undo.entries.empty());
 }
 
+// A re-read fills the station's store from the module meanwhile: an edit of
+// that station is refused as busy rather than landing under it (the value
+// shown may be stale, and the re-read could write over the new one).
+TEST_F(Editor, AnEditOfAStationBeingReReadIsRefused) {
+  GoOnline();
+  ParaDef& value = Row("V", para_type::Unsigned, 36, 0, 100);
+  const int reg = value.reg[kChannel];
+  ctx.catalogue.usageMaps.holdingKind[0][reg - 40000] = 55;
+  slave.Set(kStation, reg, 40);
+  std::atomic<bool> reading{false}, release{false};
+  line->SetResponder([&](platform::FakeLine& l, const link::test::Bytes& written) {
+    // The re-read's request waits here (at most a few seconds, so that an
+    // edit that went through would not hang the test).
+    if (written.size() > 1 && written[1] == 3) {
+      reading = true;
+      for (int i = 0; i < 3000 && !release; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (auto reply = slave.Answer(written)) Deliver(l, *reply);
+  });
+  ASSERT_TRUE(engine.StartStationReread(kStation));
+  while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const EditResult r = editor.CommitText(Target(value), "41");
+  EXPECT_EQ(r.outcome, EditOutcome::Refused);
+  EXPECT_EQ(r.refusalText, 119);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, "Busy");
+  release = true;
+  engine.WaitStationReread(kStation);
+  EXPECT_EQ(slave.Get(kStation, reg), 40);
+
+  EXPECT_EQ(editor.CommitText(Target(value), "41").outcome, EditOutcome::Written);
+  EXPECT_EQ(slave.Get(kStation, reg), 41);
+  EXPECT_EQ(Stored(reg), 41);
+}
+
 TEST_F(Editor, ActionTriggerStartsAPollOnlyOnlineAndNonZero) {
   ParaDef& command = Row("CMD", para_type::Unsigned, 21, 0, 9);  // the second trigger
   auto t = Target(command);
