@@ -176,6 +176,15 @@ void StationTree::BuildTree() {
       env_.catalogue.ListFilePath(kind, outline);
     BuildBranch(kind, kind, outline);
   }
+  // Each branch's first group is read once, so that its tables are read
+  // (and their problems told) now rather than at the first pick.
+  for (const Branch& b : branches_) {
+    if (b.groups.empty()) continue;
+    env_.sheet.sheetKind = nodes_[b.groups.front()].branch;
+    if (env_.sheet.sheetKind == catalogue::sheet_kind::Favorites) env_.sheet.SetFavoriteSubKind(0);
+    LoadRows(b.groups.front());
+  }
+  env_.sheet.RefreshSheetCache();
   building_ = false;
   if (listener_) listener_->Rebuilt();
   FlushMessages();
@@ -301,25 +310,11 @@ int StationTree::StartItem() const {
   return -1;
 }
 
-GroupLoad StationTree::LoadSelectedGroup(int mode) {
-  GroupLoad result;
-  const int node = mode == kLoadRemembered && Valid(remembered_) ? remembered_ : selected;
-  const int group = GroupOf(node);
-  if (group < 0) return result;
+void StationTree::LoadRows(int group) {
   const TreeNode& g = nodes_[group];
   ParameterSheet& sheet = env_.sheet;
   catalogue::Catalogue& cat = env_.catalogue;
-
-  // The branch slot is the sheet kind.
   const int kind = g.branch;
-  sheet.sheetKind = kind;
-  if (kind == catalogue::sheet_kind::Favorites) {
-    const auto& groups = branches_[kind].groups;
-    sheet.SetFavoriteSubKind(
-        static_cast<int>(std::find(groups.begin(), groups.end(), group) - groups.begin()));
-  }
-  remembered_ = group;
-
   sheet.groupName = g.text;
   sheet.sheetRows.clear();
   auto row = std::make_unique<catalogue::ParaDef>();
@@ -334,6 +329,28 @@ GroupLoad StationTree::LoadSelectedGroup(int mode) {
     row->errorMark = 0;
     sheet.sheetRows.push_back(*row);
   }
+}
+
+GroupLoad StationTree::LoadSelectedGroup(int mode) {
+  GroupLoad result;
+  // A folder line is no group: the sheet keeps the group loaded last, and a
+  // reload (after a transfer) refreshes that one.
+  const int node = mode == kLoadRemembered && Valid(remembered_) ? remembered_ : selected;
+  const int group = GroupOf(node);
+  if (group < 0) return result;
+  const TreeNode& g = nodes_[group];
+  ParameterSheet& sheet = env_.sheet;
+
+  // The branch slot is the sheet kind.
+  const int kind = g.branch;
+  sheet.sheetKind = kind;
+  if (kind == catalogue::sheet_kind::Favorites) {
+    const auto& groups = branches_[kind].groups;
+    sheet.SetFavoriteSubKind(
+        static_cast<int>(std::find(groups.begin(), groups.end(), group) - groups.begin()));
+  }
+  remembered_ = group;
+  LoadRows(group);
   sheet.RefreshSheetCache();
 
   result.loaded = true;

@@ -114,10 +114,8 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   CMainFrame* mainFrame = frame.get();
   frame->firstUpdate = [&ctx, &port, mainFrame, preset] {
     setup::ui::StartupFlowParts parts;
-    parts.startOnlineTransfer = [mainFrame] {
-      transfer::TransferEngine& engine = mainFrame->Engine();
-      engine.onlineStartMarker = 1;
-      engine.StartTransfer(transfer::TransferMode::OnlineStart);
+    parts.startOnlineTransfer = [&ctx, mainFrame] {
+      mainFrame->Engine().StartOnlineStart(ctx.startup.assumeAllStations == 1);
     };
     return setup::ui::RunStartupFlow(ctx, port, mainFrame, parts, preset);
   };

@@ -180,6 +180,11 @@ TEST_F(TreeFixture, BuildsTheBranchesOfTheClassification) {
             "      1:Values\n"
             "        1:Input value\n");
   EXPECT_TRUE(Messages().empty());
+  // Each branch's first group was read once at the build; the last one's
+  // rows stand in the sheet until a group is picked.
+  EXPECT_EQ(sheet->sheetKind, 3);
+  EXPECT_EQ(sheet->groupName, "Values");
+  EXPECT_EQ(RowIds().size(), 1u);
   // Analog input and output have no outline here: no branch.
   EXPECT_EQ(tree->BranchNode(4), -1);
   EXPECT_EQ(tree->BranchNode(5), -1);
