@@ -207,6 +207,37 @@ TEST(TrendSampling, KeepsThePensItStartedWithWhateverTheBlockHolds) {
   }
 }
 
+// A viewer started without arguments follows one trend: the first copy's
+// trend 1. A further copy's trend 1 leaves the default buffer as it is.
+TEST(TrendSampling, OnlyTheFirstCopyMirrorsTrend1IntoTheDefaultBuffer) {
+  struct Case {
+    const char* instance;
+    bool mirrors;
+  } cases[] = {{"VRX loader", true}, {"VRX loader1", false}, {"VRX loader3", false}};
+  for (const Case& c : cases) {
+    test::TrendFixture f(c.instance);
+    f.slave.AddStation(1);
+    f.slave.Set(1, 31001, 1234);
+    f.SetPen(1, 0, 1, Row("PV", 31001, type::Decimal, 0));
+    TrendBuffer& d = *f.feature->Blocks().DefaultBuffer();
+    std::strcpy(d.groupName, "First copy");  // what the first copy wrote
+    d.headerReady = 1;
+    d.lastIndex = 41;
+    f.RunTicks(1, 2);
+    const TrendBuffer& b = *f.feature->Blocks().TrendBufferOf(1);
+    ASSERT_EQ(b.lastIndex, 1) << c.instance;
+    if (c.mirrors) {
+      EXPECT_STREQ(d.groupName, "Oven 1");
+      EXPECT_EQ(d.lastIndex, 1);
+      EXPECT_EQ(std::memcmp(d.pens, b.pens, sizeof b.pens), 0);
+    } else {
+      EXPECT_STREQ(d.groupName, "First copy") << c.instance;
+      EXPECT_EQ(d.lastIndex, 41) << c.instance;
+      EXPECT_EQ(d.pens[0].defined, 0) << c.instance;
+    }
+  }
+}
+
 TEST(TrendSampling, StartsAfreshWhateverTheBlockHeldBefore) {
   test::TrendFixture f;
   f.slave.AddStation(1);
