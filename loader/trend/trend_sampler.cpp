@@ -80,6 +80,8 @@ double ScaleSample(const catalogue::ValueContext& values, int loop, std::uint16_
     case t::RangeDecimal:
     case t::SpanDecimal:
     case t::AlarmSetting:
+    // An input range (type 10) is signed too: a range low of -150.0 degC is
+    // the word for -1500 with one decimal, as the sheet and the log show it.
     case t::ChannelDecimal: return signedRaw / pow10(catalogue::DecimalsOf(values, loop, decimals));
     default: return static_cast<double>(raw);
   }
