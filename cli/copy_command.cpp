@@ -1,9 +1,7 @@
 #include "cli/copy_command.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/utility/station_copy.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::cli {
 
@@ -44,10 +43,7 @@ struct FileImage {
 };
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return platform::ReadRegularFile(path, bytes) == 0;
 }
 
 // Loads the file into the store (for the checks, as File > Open loads it)
@@ -88,7 +84,7 @@ int Write(const Options& o, const std::string& file, const FileImage& image) {
   const std::string out = o.out.empty() ? file : o.out;
   if (bytes == image.original && o.out.empty()) return 0;
   if (const int e = platform::WriteFileAtomically(out, bytes))
-    return Refused("cannot write " + out + ": " + std::strerror(e));
+    return Refused("cannot write " + out + ": " + platform::FileErrorText(out, e));
   return 0;
 }
 

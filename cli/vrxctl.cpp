@@ -345,6 +345,10 @@ int Upload(LoaderContext& ctx, const Options& o) {
   // Found out before the line is used, not after the whole upload.
   if (const int e = vrx::platform::CheckReplaceable(o.out)) {
     if (e == EISDIR) return Usage("--out " + o.out + " is a folder; name the parameter file");
+    if (const std::string link = vrx::platform::RefusedLinkText(o.out); !link.empty()) {
+      std::cerr << "vrxctl: cannot write " << o.out << ": " << link << "\n";
+      return 1;
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status file = fs::status(o.out, ec);  // of the file a symlink names
@@ -661,6 +665,7 @@ int main(int argc, char** argv) {
     std::cerr << "vrxctl: " << started.message << "\n";
     return 1;
   }
+  for (const std::string& warning : started.warnings) std::cerr << "vrxctl: " << warning << "\n";
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
   // No command writes over a file it reads.
   const std::string trendLog =

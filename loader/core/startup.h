@@ -4,6 +4,7 @@
 // catalogue of the classification and an empty station store.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loader/catalogue/classification.h"
 #include "loader/core/loader_context.h"
@@ -25,6 +26,9 @@ struct StartupRequest {
 struct StartupResult {
   int error = 0;        // 0: the context is ready
   std::string message;  // why not, for the user
+  // What the user should know although the context is ready (a settings
+  // file that is not read), one message each.
+  std::vector<std::string> warnings;
 };
 
 // Fills ctx: the runtime folder (unless set), the program and table
