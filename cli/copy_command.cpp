@@ -158,12 +158,16 @@ int RunMoveStation(LoaderContext& ctx, const Options& o) {
                          {"FROM", "TO"}, status);
   if (!n) return status;
   if (!ControllerSystem(ctx)) return Refused(kOnlyController);
+  const int from = (*n)[0], to = (*n)[1];
+  // The loader's move stops here without a word; a script is told.
+  if (from == to)
+    return Refused("FROM and TO are both station " + std::to_string(from) +
+                   ": nothing to move; nothing was written");
   FileImage image;
   if (LoadFile(ctx, o, o.words[1], image) != 0) return 1;
-  const int from = (*n)[0], to = (*n)[1];
   const CopyCheck check = utility::CheckMove(ctx.store, from, to);
   if (check != CopyCheck::Ok) return Refuse(ctx, check);
-  if (from != to) utility::MoveRecord(image[from], image[to]);
+  utility::MoveRecord(image[from], image[to]);
   return Write(o, o.words[1], image);
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,13 @@ bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) 
   return true;
 }
 
+// Digits with an optional sign, or 0x and hexadecimal digits: a number,
+// though maybe not one that fits.
+bool LooksLikeNumber(const std::string& word) {
+  static const std::regex kNumber("[-+]?[0-9]+|0[xX][0-9a-fA-F]+");
+  return std::regex_match(word, kNumber);
+}
+
 int Failed(int code, const std::string& what) {
   std::cerr << "vrxctl: " << what << " failed: result " << code << ": "
             << vrx::link::LinkResultText(code) << "\n";
@@ -169,6 +177,8 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w, bool verify) {
   std::vector<std::uint16_t> values;
   for (std::size_t i = 3; i < w.size(); ++i) {
     auto v = Number(w[i], -32768, 65535);
+    if (!v && LooksLikeNumber(w[i]))
+      return Usage("VALUE " + w[i] + " is not a 16-bit number: out of range -32768..65535");
     if (!v) return Usage("VALUE " + w[i] + " is not a 16-bit number");
     values.push_back(static_cast<std::uint16_t>(*v));
   }

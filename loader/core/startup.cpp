@@ -20,6 +20,10 @@ StartupResult StartUp(LoaderContext& ctx, const StartupRequest& request) {
   // A working folder given in the context was prepared by whoever chose it.
   if (ctx.paths.workDir.empty()) {
     ctx.paths.workDir = ChooseWorkingFolder(request.workdir, request.currentDir);
+    if (!request.workdir.empty()) {
+      const WorkingFolderResult given = CheckGivenWorkingFolder(ctx.paths.workDir);
+      if (given.error) return {given.error, given.message, {}};
+    }
     const WorkingFolderResult wf = PrepareWorkingFolder(ctx.paths.workDir, ctx.paths.shareDir);
     if (wf.error) return {wf.error, wf.message, {}};
   }

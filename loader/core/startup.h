@@ -32,8 +32,9 @@ struct StartupResult {
 };
 
 // Fills ctx: the runtime folder (unless set), the program and table
-// folders, the working folder (unless set: chosen, created and seeded with
-// the installed tables when new), the settings (with the language override), the text table, the
+// folders, the working folder (unless set: chosen; one given in the request
+// must exist; file/ and DATA/ are created and seeded with the installed
+// tables when new), the settings (with the language override), the text table, the
 // catalogue of the classification (tables that cannot be read leave parts of
 // it empty, as the loading rules say) and the empty store. Nothing is sent
 // on the line.
