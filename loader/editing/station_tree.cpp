@@ -1,11 +1,6 @@
 #include "loader/editing/station_tree.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "loader/catalogue/csv_fields.h"
@@ -15,6 +10,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/user_port.h"
 
 namespace vrx::editing {
@@ -101,23 +97,7 @@ std::string StationTree::StandardFavoritesFile() const {
 }
 
 int StationTree::ReadWhole(const std::string& path, std::string& bytes) const {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[8192];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return error;
+  return platform::ReadRegularFile(path, bytes);
 }
 
 bool StationTree::FitsClassification(const std::string& bytes) const {
@@ -139,7 +119,9 @@ std::string StationTree::FavoritesToRead() {
                                : std::string();
   if (path.empty()) return {};
   std::string bytes;
-  if (ReadWhole(path, bytes) != 0) {
+  if (const int e = ReadWhole(path, bytes)) {
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, e));
     favoritesFromFile = false;
     return {};
   }
@@ -472,7 +454,8 @@ int StationTree::SaveFavorites(bool askForFile) {
   const int rc =
       platform::WriteFileAtomically(path, FavoritesFileText(nodes_[branchNode].text, blocks));
   if (rc != 0)
-    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(rc));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, rc));
   return rc;
 }
 
@@ -483,7 +466,8 @@ bool StationTree::OpenFavorites() {
   if (path.empty()) return false;
   std::string bytes;
   if (const int e = ReadWhole(path, bytes)) {
-    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(e));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, e));
     return false;
   }
   if (!FitsClassification(bytes)) {

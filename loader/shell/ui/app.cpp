@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -106,6 +107,14 @@ int CKalvoLDApp::Run(int argc, char** argv) {
     port.Message("The text table " + path + why +
                      "\nMenus keep their built-in captions; messages will be empty.",
                  platform::Buttons::Ok, platform::Icon::Warning);
+    port.SetCodePage(codePage);
+  }
+  for (std::string warning : started.warnings) {
+    std::fprintf(stderr, "vrx-loader: %s\n", warning.c_str());
+    if (!warning.empty()) warning[0] = static_cast<char>(std::toupper(warning[0]));
+    const std::string codePage = port.CodePage();
+    port.SetCodePage("UTF-8");
+    port.Message(warning, platform::Buttons::Ok, platform::Icon::Warning);
     port.SetCodePage(codePage);
   }
   // The start-up sequence runs at the first update of the station tree,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "loader/trend/trend_feature.h"
 #include "tests/loader/trend/trend_fixture.h"
@@ -88,6 +89,19 @@ TEST(TrendDefSession, MissingFileShowsEmptyGroupsAndCancelCreatesIt) {
   EXPECT_EQ(text.rfind("Group1,60,,,,\r\n1,3,2,PV,-10.5,250.0\r\n2,1,1,(not used),0,100\r\n", 0),
             0u)
       << text;
+}
+
+// A FIFO in the definitions' place is not waited on: the dialog opens with
+// empty groups, as for a missing file.
+TEST(TrendDefSession, AFifoInTheDefinitionsPlaceReadsAsMissing) {
+  SessionFixture f;
+  const std::string path = f.ctx.LanguageDir() + "/DataTrendDefine.csv";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const vrx::test::HangDeadline deadline(20);
+  TrendDefSession s(*f.feature, 1);
+  s.Open();
+  EXPECT_EQ(s.Shown().pens[0].item, "");
+  EXPECT_EQ(s.Current().groups[0].cycleSeconds, 0);
 }
 
 TEST(TrendDefSession, StartSamplesTheShownGroupAndClosingStopsIt) {
