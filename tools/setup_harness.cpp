@@ -173,13 +173,13 @@ int main(int argc, char** argv) {
       std::printf("%s\n", ok ? "accepted" : "cancelled");
       rc = ok ? 0 : 1;
     } else if (command == "add") {
-      const auto added = setup::ui::RunAddStations(nullptr, *ctx, sheet);
+      const auto added = setup::ui::RunAddStations(nullptr, *ctx);
       std::printf(added.empty() ? "none" : "added");
       for (int s : added) std::printf(" %d", s);
       std::printf("\n");
       rc = added.empty() ? 1 : 0;
     } else if (command == "remove") {
-      const int removed = setup::ui::RunRemoveStation(nullptr, *ctx, sheet, editor);
+      const int removed = setup::ui::RunRemoveStation(nullptr, *ctx, editor);
       if (removed)
         std::printf("removed %d\n", removed);
       else

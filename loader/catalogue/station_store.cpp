@@ -54,6 +54,7 @@ void StationStore::Reset() {
   for (auto& u : *unsupported_) u.fill(0);
   stationExists.fill(0);
   loopLists = LoopLists{};
+  notices_.StationsChanged();
 }
 
 StoreImage StationStore::SaveImage() const {
@@ -72,6 +73,7 @@ void StationStore::RestoreImage(const StoreImage& image) {
   if (image.unsupported) *unsupported_ = *image.unsupported;
   stationExists = image.stationExists;
   loopLists = image.loopLists;
+  notices_.StationsChanged();
 }
 
 int StationStore::ModuleKindOf(int station) const {
@@ -118,16 +120,21 @@ int LoopListOfKind(int kind) {
 }
 
 int StationStore::CheckVersion(int station, int reg) {
-  if (!ValidStation(station)) return 0;
+  return MarkIfTooNew(station, reg) ? 1 : 0;
+}
+
+bool StationStore::MarkIfTooNew(int station, int reg) {
+  if (!ValidStation(station)) return false;
   const std::string_view minimum = catalogue_.versionTable.Of(reg);
   const StationRecord& rec = Record(station);
   char version[5] = {};
   for (int i = 0; i < 4; ++i)
     version[i] = rec.versionCode[i] < 0x100 ? static_cast<char>(rec.versionCode[i]) : '?';
   const std::string_view have(version, std::strlen(version));
-  if (minimum.empty() || have.empty() || !(have < minimum)) return 0;
-  MarkUnsupported(station, reg, 1);
-  return 1;
+  if (minimum.empty() || have.empty() || !(have < minimum)) return false;
+  if (reg >= kFirstInputRegister && reg < kFirstInputRegister + kRegisterCount)
+    (*unsupported_)[station][reg - kFirstInputRegister] = 1;
+  return true;
 }
 
 int StationStore::ReadValue(int station, int reg, std::uint16_t& out) {
@@ -144,6 +151,7 @@ int StationStore::StoreValue(int station, int reg, std::uint16_t value) {
   if (CheckVersion(station, reg)) return 0;
   if (reg < kFirstInputRegister || reg >= kFirstInputRegister + kRegisterCount) return 0;
   Record(station).registerImage[reg - kFirstInputRegister] = value;
+  notices_.Changed(station, reg, reg);
   return 0;
 }
 
@@ -161,6 +169,7 @@ void StationStore::SetWriteMark(int station, int reg, std::uint8_t mark) {
   if (!ValidStation(station)) return;
   if (reg < kFirstHoldingRegister || reg >= kFirstHoldingRegister + kHoldingCount) return;
   Record(station).writeMarks[reg - kFirstHoldingRegister] = mark;
+  notices_.Changed(station, reg, reg);
 }
 
 std::uint8_t StationStore::GetWriteMark(int station, int reg) const {
@@ -170,7 +179,10 @@ std::uint8_t StationStore::GetWriteMark(int station, int reg) const {
 }
 
 void StationStore::ClearWriteMarks() {
-  for (int s = 1; s <= kStations; ++s) std::memset(Record(s).writeMarks, 0, kHoldingCount);
+  for (int s = 1; s <= kStations; ++s) {
+    std::memset(Record(s).writeMarks, 0, kHoldingCount);
+    notices_.Changed(s, kFirstHoldingRegister, kFirstHoldingRegister + kHoldingCount - 1);
+  }
 }
 
 void StationStore::MarkUnsupported(int station, int reg, int count) {
@@ -178,6 +190,7 @@ void StationStore::MarkUnsupported(int station, int reg, int count) {
   for (int r = reg; r < reg + count; ++r)
     if (r >= kFirstInputRegister && r < kFirstInputRegister + kRegisterCount)
       (*unsupported_)[station][r - kFirstInputRegister] = 1;
+  if (count > 0) notices_.Changed(station, reg, reg + count - 1);
 }
 
 bool StationStore::IsUnsupported(int station, int reg) const {
@@ -188,10 +201,14 @@ bool StationStore::IsUnsupported(int station, int reg) const {
 
 void StationStore::ClearUnsupported() {
   for (auto& u : *unsupported_) u.fill(0);
+  for (int s = 1; s <= kStations; ++s)
+    notices_.Changed(s, kFirstInputRegister, kFirstInputRegister + kRegisterCount - 1);
 }
 
 void StationStore::ClearUnsupported(int station) {
-  if (ValidStation(station)) (*unsupported_)[station].fill(0);
+  if (!ValidStation(station)) return;
+  (*unsupported_)[station].fill(0);
+  notices_.Changed(station, kFirstInputRegister, kFirstInputRegister + kRegisterCount - 1);
 }
 
 void StationStore::RecheckUnsupported(int station, int reg, int count) {
@@ -199,8 +216,10 @@ void StationStore::RecheckUnsupported(int station, int reg, int count) {
   for (int r = reg; r < reg + count; ++r) {
     if (r < kFirstInputRegister || r >= kFirstInputRegister + kRegisterCount) continue;
     (*unsupported_)[station][r - kFirstInputRegister] = 0;
-    CheckVersion(station, r);
+    MarkIfTooNew(station, r);
   }
+  // The registers were moved (read into the image, or written from it).
+  if (count > 0) notices_.Changed(station, reg, reg + count - 1);
 }
 
 void StationStore::RebuildLoopLists() {
@@ -227,6 +246,7 @@ void StationStore::RebuildLoopLists() {
   loopLists.totalLoops =
       4 * (loopLists.count[LoopLists::kControl] + loopLists.count[LoopLists::kAnalog] +
            loopLists.count[LoopLists::kAnalogInput] + loopLists.count[LoopLists::kAnalogOutput]);
+  notices_.StationsChanged();
 }
 
 bool FactoryDefault(const ParaDef& row, std::string_view modelCode, int reg, std::uint16_t& value) {

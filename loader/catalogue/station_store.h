@@ -14,6 +14,7 @@
 
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/para_def.h"
+#include "loader/catalogue/store_notices.h"
 
 namespace vrx::catalogue {
 
@@ -144,10 +145,24 @@ class StationStore {
   StoreImage SaveImage() const;
   void RestoreImage(const StoreImage& image);
 
+  // What changed, for whoever shows the store. The mutators above tell it
+  // themselves; code that writes a record directly (a block read into the
+  // image, a file load, a copy of records) tells it with Changed.
+  StoreNotices& Notices() { return notices_; }
+  void Changed(int station, int firstRegister, int lastRegister) {
+    notices_.Changed(station, firstRegister, lastRegister);
+  }
+  void StationsChanged() { notices_.StationsChanged(); }
+
  private:
   static bool ValidStation(int station) { return station >= 1 && station <= kStations; }
 
+  // Marks a register the station's firmware lacks; no notice (the value is
+  // as it was, and reading it is what found this out).
+  bool MarkIfTooNew(int station, int reg);
+
   const Catalogue& catalogue_;
+  StoreNotices notices_;
   std::unique_ptr<std::array<StationRecord, kStations + 1>> records_;
   // Station 1..32 (index 0 spare), register R at R - 30000.
   std::unique_ptr<std::array<std::array<std::uint8_t, kRegisterCount>, kStations + 1>> unsupported_;

@@ -114,6 +114,9 @@ class ParameterSheet {
   bool IsReadOnly(const catalogue::ValueContext& ctx, bool useRelated, int loop, int rowIndex,
                   const catalogue::TextTable& texts, platform::UserPort* port) const;
 
+  // The store the caches are read from (and whose notices say when).
+  catalogue::StationStore& Store() const { return store_; }
+
  private:
   catalogue::StationStore& store_;
   catalogue::Catalogue& catalogue_;

@@ -4,7 +4,6 @@
 #include "loader/link/link.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
-#include "platform/user_port.h"
 
 namespace vrx::editing {
 
@@ -39,12 +38,6 @@ void SheetComparison::Restore() {
   if (sheetCopy_) env_.sheet.RestoreImage(*sheetCopy_);
   storeCopy_ = {};
   sheetCopy_.reset();
-}
-
-void SheetComparison::NotifyRefresh() const {
-  if (!env_.port) return;
-  env_.port->RefreshTree();
-  env_.port->RefreshSheet();
 }
 
 bool SheetComparison::StartModules(const std::array<int, 32>& stations) {
@@ -88,7 +81,6 @@ ComparisonResult SheetComparison::Finish(ComparisonResult result) {
     Restore();
     env_.link.words.comparisonBusy = 0;
     state_ = result.state = ComparisonState::Restored;
-    NotifyRefresh();
     return result;
   }
   // Only stations the upload kept (the model check drops a station that is
@@ -100,7 +92,6 @@ ComparisonResult SheetComparison::Finish(ComparisonResult result) {
   Restore();
   env_.link.words.comparisonBusy = 0;
   state_ = result.state = ComparisonState::Compared;
-  NotifyRefresh();
   return result;
 }
 
@@ -170,7 +161,6 @@ ComparisonResult SheetComparison::CompareDefaults() {
   Mark(defined, catalogue::kMarkDiffersDefault, false, result);
   Restore();
   result.state = ComparisonState::Compared;
-  NotifyRefresh();
   return result;
 }
 

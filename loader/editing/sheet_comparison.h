@@ -34,7 +34,6 @@ struct ComparisonSurroundings {
   ParameterSheet& sheet;
   link::Link& link;
   transfer::TransferEngine& engine;
-  platform::UserPort* const& port;  // refresh notices; may be null
 };
 
 enum class ComparisonState {
@@ -93,7 +92,6 @@ class SheetComparison {
   void Mark(const std::array<bool, catalogue::kStations + 1>& stations, std::uint8_t differs,
             bool fromModules, ComparisonResult& result);
   ComparisonResult Finish(ComparisonResult result);
-  void NotifyRefresh() const;
 
   ComparisonSurroundings env_;
   ComparisonState state_ = ComparisonState::Idle;

@@ -333,7 +333,6 @@ int ValueEditor::ApplyDependentChanges(int station, int loop, int reg, std::uint
     // store does the same.
     return 0;
   }
-  if (env_.port) env_.port->RefreshSheet();
   return cls;
 }
 

@@ -8,7 +8,6 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/editing/parameter_sheet.h"
 #include "loader/setup/initial_values.h"
 #include "loader/setup/pilc_builder.h"
 #include "platform/user_port.h"
@@ -64,13 +63,10 @@ void StationDefinition::Confirm() {
 
 namespace {
 
+// The loop lists follow the stations; the store tells the tree and the
+// sheet.
 void AfterStationsChanged(const StationCommandSurroundings& env) {
-  env.sheet.ClearSheetCellState();
   env.store.RebuildLoopLists();
-  if (env.port) {
-    env.port->RefreshTree();
-    env.port->RefreshSheet();
-  }
 }
 
 }  // namespace

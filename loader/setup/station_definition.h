@@ -76,9 +76,8 @@ class StationDefinition {
 struct StationCommandSurroundings {
   catalogue::StationStore& store;
   catalogue::Catalogue& catalogue;
-  editing::ParameterSheet& sheet;
   const catalogue::TextTable& texts;
-  platform::UserPort* port;  // messages, questions, tree and sheet refresh; may be null
+  platform::UserPort* port;  // messages and questions; may be null
 };
 
 // Runs the definition dialog over a definition; true when its OK confirmed

@@ -6,7 +6,6 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/editing/parameter_sheet.h"
 #include "platform/user_port.h"
 
 namespace vrx::utility {
@@ -32,6 +31,11 @@ bool ValidChannel(int c) {
 
 std::uint16_t* ChannelBlock(StationRecord& r, int channel) {
   return r.registerImage + kHoldingStart + static_cast<std::size_t>(kChannelBlock * channel);
+}
+
+// The first register of a channel's block.
+int ChannelBlockRegister(int channel) {
+  return catalogue::kFirstHoldingRegister + kChannelBlock * channel;
 }
 
 bool IsControl(int kind) {
@@ -159,14 +163,19 @@ CopyCheck CopyChannels(StationStore& store, int station, int fromChannel, int fi
   if (check != CopyCheck::Ok) return check;
   for (int t = firstChannel; t <= lastChannel; ++t)
     CopyChannelBlock(store.Record(station), fromChannel, t);
+  store.Changed(station, ChannelBlockRegister(firstChannel),
+                ChannelBlockRegister(lastChannel + 1) - 1);
   return check;
 }
 
 CopyCheck CopyStations(StationStore& store, int fromStation, int firstStation, int lastStation) {
   const CopyCheck check = CheckStationCopy(store, fromStation, firstStation, lastStation);
   if (check != CopyCheck::Ok) return check;
-  for (int s = firstStation; s <= lastStation; ++s)
+  for (int s = firstStation; s <= lastStation; ++s) {
     CopyHoldingValues(store.Record(fromStation), store.Record(s));
+    store.Changed(s, catalogue::kFirstHoldingRegister,
+                  catalogue::kFirstHoldingRegister + catalogue::kHoldingCount - 1);
+  }
   return check;
 }
 
@@ -226,7 +235,6 @@ UtilityOutcome RunUtilityCopy(const UtilitySurroundings& env, UtilityTab tab,
       Tell(env.port, env.texts, text ? text : text_id::kInvalidSetting);
     }
   }
-  if (env.port) env.port->RefreshTree();
   return outcome;
 }
 
@@ -253,11 +261,6 @@ int RunMoveStation(const MoveSurroundings& env, const PickSourceStation& pickSou
                         platform::Icon::Warning) != platform::Answer::Yes)
     return 0;
   if (from == to || MoveStation(store, from, to) != CopyCheck::Ok) return 0;
-  env.sheet.ClearSheetCellState();
-  if (env.port) {
-    env.port->RefreshTree();
-    env.port->RefreshSheet();
-  }
   return to;
 }
 

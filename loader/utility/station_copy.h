@@ -112,13 +112,13 @@ struct UtilitySelection {
 struct UtilitySurroundings {
   catalogue::StationStore& store;
   const catalogue::TextTable& texts;
-  platform::UserPort* port;  // questions, messages, tree and sheet reload; may be null
+  platform::UserPort* port;  // questions and messages; may be null
 };
 
 enum class UtilityOutcome { Copied, Cancelled, Refused };
 
 // OK of the tab: the question (104 or 103), the checks and their messages,
-// the copy; afterwards the tree reloads the sheet whatever came of it.
+// the copy (the store tells what it changed).
 UtilityOutcome RunUtilityCopy(const UtilitySurroundings& env, UtilityTab tab,
                               const UtilitySelection& selection);
 
@@ -128,9 +128,8 @@ UtilityOutcome RunUtilityCopy(const UtilitySurroundings& env, UtilityTab tab,
 // changed.
 struct MoveSurroundings {
   catalogue::StationStore& store;
-  editing::ParameterSheet& sheet;
   const catalogue::TextTable& texts;
-  platform::UserPort* port;  // the question, the tree and sheet refresh; may be null
+  platform::UserPort* port;  // the question; may be null
 };
 using PickSourceStation = std::function<int()>;
 using PickDestinationStation = std::function<int(int source)>;

@@ -118,8 +118,7 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
                                sheet_.undo, ctx.port}),
       grid_(SheetSurroundings{sheet_, editor_, ctx.store, ctx.catalogue, ctx.textTable, ctx.link,
                               ctx.port}),
-      comparison_(
-          ComparisonSurroundings{ctx.store, ctx.catalogue, sheet_, ctx.link, engine, ctx.port}) {
+      comparison_(ComparisonSurroundings{ctx.store, ctx.catalogue, sheet_, ctx.link, engine}) {
   setObjectName("CKalvoLDView");
   model_ = new SheetModel(grid_, port_, this);
   setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
@@ -172,15 +171,32 @@ CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui:
   connect(compareTimer_, &QTimer::timeout, this, [this] { PollComparison(); });
 
   ShowPollsInDialogs(polls_, ctx_.textTable, port_, this, [this](CCommunicationDlg&) {
-    // The re-read may have changed what the sheet shows.
-    port_.RefreshTree();
-    Refresh();
+    // What the re-read changed the store tells; an open related screen
+    // reads its values again.
     if (afterPoll) afterPoll();
   });
   OnInitialUpdate();
+  storeListener_ = ctx.store.Notices().Subscribe(
+      [this](const std::vector<catalogue::StoreChange>&) { ScheduleRefresh(); });
+}
+
+void CKalvoLDView::ScheduleRefresh() {
+  if (refreshPending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshPending_ = false;
+        if (ctx_.link.words.transferBusy.load()) {
+          refreshAfterTransfer_ = true;
+          return;
+        }
+        Refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 CKalvoLDView::~CKalvoLDView() {
+  ctx_.store.Notices().Unsubscribe(storeListener_);
   if (statusTimer_) killTimer(statusTimer_);
   polls_.show = nullptr;
   // Open communication dialogs stop their polls as they go, which the
@@ -218,11 +234,6 @@ void CKalvoLDView::Refresh() {
   corner_->setText(model_->GroupCaption());
   Relayout();
   Redraw();
-}
-
-void CKalvoLDView::RefreshAll() {
-  port_.RefreshTree();
-  Refresh();
 }
 
 // --- Layout and painting ---------------------------------------------------------
@@ -286,6 +297,10 @@ void CKalvoLDView::timerEvent(QTimerEvent* event) {
     return;
   }
   port_.StatusText(grid_.StatusLine());
+  if (refreshAfterTransfer_ && !ctx_.link.words.transferBusy.load()) {
+    refreshAfterTransfer_ = false;
+    Refresh();
+  }
 }
 
 // --- Mouse and keys -----------------------------------------------------------------
@@ -434,9 +449,9 @@ void CKalvoLDView::RunEdit() {
 }
 
 void CKalvoLDView::AfterChange(const SheetChange& change) {
-  if (change.refreshAll)
-    RefreshAll();
-  else if (change.Changed())
+  // The store tells the tree what changed; the sheet shows its own change
+  // at once.
+  if (change.refreshAll || change.Changed())
     Refresh();
   else
     Redraw();
@@ -458,18 +473,15 @@ void CKalvoLDView::RunCommand(int command) {
     case sheet_command::AddStations:
       // An upload fills the stations meanwhile: it would mix the two.
       if (core::BusyCheck(ctx_)) break;
-      setup::ui::RunAddStations(this, ctx_, sheet_);
-      RefreshAll();
+      setup::ui::RunAddStations(this, ctx_);
       break;
     case sheet_command::RemoveStation:
       if (core::BusyCheck(ctx_)) break;
-      setup::ui::RunRemoveStation(this, ctx_, sheet_, editor_);
-      RefreshAll();
+      setup::ui::RunRemoveStation(this, ctx_, editor_);
       break;
     case sheet_command::MoveStation:
       if (core::BusyCheck(ctx_)) break;
-      utility::ui::RunStationNoChange(ctx_, port_, sheet_, editor_, this);
-      RefreshAll();
+      utility::ui::RunStationNoChange(ctx_, port_, editor_, this);
       break;
     case sheet_command::Related:
       if (openRelated) openRelated();

@@ -7,6 +7,7 @@
 // value input, the station commands and the comparisons' station choice are
 // the dialogs of their own subsystems.
 #include <QTableView>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,8 +76,6 @@ class CKalvoLDView : public QTableView {
   // The image changed: the caches are read again and the model told; the
   // view keeps its place. Ignored while a comparison has the image.
   void Refresh();
-  // The tree, then the sheet.
-  void RefreshAll();
 
   // The context menu for a cell (built each time it opens) and its commands.
   std::unique_ptr<QMenu> BuildContextMenu(SheetCell clicked);
@@ -107,6 +106,10 @@ class CKalvoLDView : public QTableView {
   void PollComparison();
   void Relayout();
   bool Busy() const { return comparison_.Running(); }
+  // The store changed: the caches are read again, once, from the event loop
+  // (whatever thread told it), and not while a transfer writes the store:
+  // then at its end.
+  void ScheduleRefresh();
 
   core::LoaderContext& ctx_;
   shell::ui::QtUserPort& port_;
@@ -122,6 +125,9 @@ class CKalvoLDView : public QTableView {
   SheetCell contextCell_;
   int statusTimer_ = 0;
   bool dragging_ = false;
+  int storeListener_ = 0;
+  std::atomic<bool> refreshPending_{false};
+  bool refreshAfterTransfer_ = false;
 };
 
 }  // namespace vrx::editing::ui

@@ -7,15 +7,21 @@
 #include <QMouseEvent>
 
 #include "common/codepage.h"
+#include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
+#include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
 
 CTreeExp::CTreeExp(const TreeSurroundings& env, const shell::ui::QtUserPort& port, QWidget* parent)
-    : QTreeView(parent), port_(port), texts_(env.texts), core_(std::make_unique<StationTree>(env)) {
+    : QTreeView(parent),
+      port_(port),
+      texts_(env.texts),
+      store_(env.sheet.Store()),
+      core_(std::make_unique<StationTree>(env)) {
   setObjectName("CTreeExp");
   setHeaderHidden(true);
   setRootIsDecorated(true);
@@ -36,9 +42,24 @@ CTreeExp::CTreeExp(const TreeSurroundings& env, const shell::ui::QtUserPort& por
   setModel(model_);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { OnCurrentChanged(current); });
+  storeListener_ = store_.Notices().Subscribe([this](const std::vector<catalogue::StoreChange>& c) {
+    if (!c.empty() && c.front().Stations()) ScheduleReload();
+  });
+}
+
+void CTreeExp::ScheduleReload() {
+  if (reloadPending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        reloadPending_ = false;
+        ReloadGroup();
+      },
+      Qt::QueuedConnection);
 }
 
 CTreeExp::~CTreeExp() {
+  store_.Notices().Unsubscribe(storeListener_);
   // The model goes first, while the core it listens to still exists (the
   // core is a member and ends before the widget's children would).
   setModel(nullptr);

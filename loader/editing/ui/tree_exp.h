@@ -5,6 +5,7 @@
 // double click hide or show a parameter in the sheet, F1 and Enter load the
 // chosen group; the context menu of a parameter has both edits.
 #include <QTreeView>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,9 @@
 class QMenu;
 
 namespace vrx::catalogue {
+class StationStore;
 class TextTable;
-}
+}  // namespace vrx::catalogue
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -79,15 +81,21 @@ class CTreeExp : public QTreeView {
   void SelectStartItem();
   void ToggleHidden(int node);
   void ToggleFavorite(int node);
+  // The stations changed (the store says so): the group is loaded again,
+  // once, from the event loop, whatever thread told it.
+  void ScheduleReload();
 
   const shell::ui::QtUserPort& port_;
   const catalogue::TextTable& texts_;
+  catalogue::StationStore& store_;
   std::unique_ptr<StationTree> core_;
   StationTreeModel* model_ = nullptr;
   std::string tableCodePage_;
   // Set while the view's current item is moved to follow the core, so that
   // the move does not load the group a second time.
   bool following_ = false;
+  int storeListener_ = 0;
+  std::atomic<bool> reloadPending_{false};
 };
 
 }  // namespace vrx::editing::ui

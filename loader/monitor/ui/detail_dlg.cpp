@@ -258,7 +258,6 @@ void CDetailDlg::EditSelected() {
   if (r.outcome != editing::ui::ValueInputOutcome::Accepted) return;
   core_.AfterEdit(row, r.edit);
   list_->update();
-  port_.RefreshTree();
 }
 
 void CDetailDlg::UndoLast() {
@@ -301,8 +300,6 @@ void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
   dlg.exec();
   view.afterPoll = nullptr;
   if (dlg.Core().ValueWritten()) dlg.Core().FinishDependents();
-  port.RefreshTree();
-  view.Refresh();
 }
 
 }  // namespace vrx::monitor::ui

@@ -160,20 +160,18 @@ int RunStationDefinition(QWidget* parent, core::LoaderContext& ctx) {
   return RunStationDefinition(parent, ctx.textTable, *port, ctx.store);
 }
 
-std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx,
-                                editing::ParameterSheet& sheet) {
+std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx) {
   const UiPort port(ctx);
-  const StationCommandSurroundings env{ctx.store, ctx.catalogue, sheet, ctx.textTable, ctx.port};
+  const StationCommandSurroundings env{ctx.store, ctx.catalogue, ctx.textTable, ctx.port};
   return AddStations(env, [&](StationDefinition& definition) {
     CStSet dlg(ctx.textTable, *port, definition, parent);
     return dlg.exec() == QDialog::Accepted;
   });
 }
 
-int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ParameterSheet& sheet,
-                     editing::ValueEditor& editor) {
+int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ValueEditor& editor) {
   const UiPort port(ctx);
-  const StationCommandSurroundings env{ctx.store, ctx.catalogue, sheet, ctx.textTable, ctx.port};
+  const StationCommandSurroundings env{ctx.store, ctx.catalogue, ctx.textTable, ctx.port};
   return RemoveStation(env, [&] {
     return editing::ui::RunStationPick(ctx.textTable, *port, editor,
                                        editing::InputContext::PickRemove, parent);

@@ -78,12 +78,10 @@ int RunStationDefinition(QWidget* parent, const catalogue::TextTable& texts,
 
 // The sheet's "add stations" command: CStSet in add mode; the new stations
 // get their factory defaults. Returns the stations added.
-std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx,
-                                editing::ParameterSheet& sheet);
+std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx);
 // The sheet's "remove a station" command: the station pick (through the
 // editor's pick list), the question, the removal. Returns the station
 // removed, 0 when none was.
-int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ParameterSheet& sheet,
-                     editing::ValueEditor& editor);
+int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ValueEditor& editor);
 
 }  // namespace vrx::setup::ui

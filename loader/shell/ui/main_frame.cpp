@@ -53,6 +53,7 @@ CMainFrame::~CMainFrame() {
   // The sheet's command polls use the engine: the sheet goes first. A
   // transfer still running ends (cooperatively) before the locks go.
   port_.onRefreshSheet = nullptr;
+  ctx_.store.Notices().SetDelivery({});
   // The trend dialogs go with the window, before the trend feature does.
   for (auto*& dlg : trendDialogs_) {
     delete dlg;
@@ -194,6 +195,11 @@ bool CMainFrame::CreateClient() {
   port_.onRefreshSheet = [this] {
     if (sheet_) sheet_->Refresh();
   };
+  // What the store says changed reaches its listeners (the tree, the sheet,
+  // open screens) on this thread, once for all the changes made meanwhile.
+  ctx_.store.Notices().SetDelivery([this](std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  });
   splitter_->addWidget(tree_);
   splitter_->addWidget(sheet_);
   splitter_->setStretchFactor(0, 0);
@@ -413,7 +419,6 @@ void CMainFrame::OnSetup() {
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
   monitor::ui::RunModuleStatus(ctx_, port_, this);
-  port_.RefreshTree();
 }
 void CMainFrame::OnPilcDisp() {
   if (BusyCheck(ctx_)) return;
@@ -471,12 +476,6 @@ void CMainFrame::OnDownLoad() {
 void CMainFrame::OnOpenFile() {
   if (BusyCheck(ctx_)) return;
   transfer::RunOpenFileCommand(ctx_);
-  // The tree's start item is selected and the sheet refreshed twice.
-  if (ctx_.port) {
-    ctx_.port->RefreshTree();
-    ctx_.port->RefreshSheet();
-    ctx_.port->RefreshSheet();
-  }
 }
 void CMainFrame::OnSaveFile() {
   if (BusyCheck(ctx_)) return;
@@ -490,7 +489,7 @@ void CMainFrame::OnFavoritesSave() {
 }
 void CMainFrame::OnStationNoChange() {
   if (BusyCheck(ctx_)) return;
-  if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Data(), sheet_->Editor(), this);
+  if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Editor(), this);
 }
 void CMainFrame::OnCompareModule() {
   if (sheet_) sheet_->CompareWithModules();

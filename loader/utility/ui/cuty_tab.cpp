@@ -132,9 +132,8 @@ void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port, QWi
 }
 
 int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::ParameterSheet& sheet, editing::ValueEditor& editor,
-                       QWidget* parent) {
-  const MoveSurroundings env{ctx.store, sheet, ctx.textTable, ctx.port};
+                       editing::ValueEditor& editor, QWidget* parent) {
+  const MoveSurroundings env{ctx.store, ctx.textTable, ctx.port};
   return RunMoveStation(
       env,
       [&] {

@@ -74,7 +74,6 @@ void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
 // the two station picks through the editor's pick lists, the question, the
 // move. Returns the destination, 0 when nothing moved.
 int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::ParameterSheet& sheet, editing::ValueEditor& editor,
-                       QWidget* parent = nullptr);
+                       editing::ValueEditor& editor, QWidget* parent = nullptr);
 
 }  // namespace vrx::utility::ui

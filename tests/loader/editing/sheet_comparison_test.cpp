@@ -18,6 +18,7 @@
 #include "loader/transfer/transfer_engine.h"
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
+#include "tests/support/store_notice_log.h"
 
 namespace vrx::editing {
 namespace {
@@ -54,9 +55,9 @@ void ExpectSameImage(catalogue::StationStore& store, ParameterSheet& sheet,
 struct ModulesCompare : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
   ParameterSheet sheet{ctx.store, ctx.catalogue};
-  platform::UserPort* port = &user;
   SheetComparison compare{
-      ComparisonSurroundings{ctx.store, ctx.catalogue, sheet, ctx.link, engine, port}};
+      ComparisonSurroundings{ctx.store, ctx.catalogue, sheet, ctx.link, engine}};
+  test::StoreNoticeLog notices{ctx.store};
   // Runs on the transfer thread before the slave answers a request.
   std::function<void(const link::test::Bytes&)> beforeAnswer;
 
@@ -156,7 +157,8 @@ TEST_F(ModulesCompare, MarksWhatDiffersAndKeepsThePcValues) {
   EXPECT_TRUE(sheet.SaveImage().sheetValues == sheetBefore.sheetValues);
   // No backup is offered: the comparison changes nothing but marks.
   for (const auto& m : user.Messages()) EXPECT_NE(m.text, "T118");
-  EXPECT_GE(user.SheetRefreshes(), 1);
+  // The image put back is told: the tree and the sheet show it again.
+  EXPECT_GE(notices.stationNotices, 1);
 }
 
 TEST_F(ModulesCompare, FirmwareTooOldForARegisterMarksItUnsupported) {
@@ -231,9 +233,9 @@ TEST_F(ModulesCompare, CommunicationClassificationsOfferStationOneOnly) {
 struct DefaultsCompare : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
   ParameterSheet sheet{ctx.store, ctx.catalogue};
-  platform::UserPort* port = &user;
   SheetComparison compare{
-      ComparisonSurroundings{ctx.store, ctx.catalogue, sheet, ctx.link, engine, port}};
+      ComparisonSurroundings{ctx.store, ctx.catalogue, sheet, ctx.link, engine}};
+  test::StoreNoticeLog notices{ctx.store};
 
   void SetUp() override {
     ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));

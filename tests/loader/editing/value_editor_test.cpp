@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -11,6 +12,7 @@
 #include "loader/editing/command_poll.h"
 #include "loader/transfer/transfer_engine.h"
 #include "tests/loader/link/link_fixture.h"
+#include "tests/support/store_notice_log.h"
 
 namespace vrx::editing {
 namespace {
@@ -466,14 +468,18 @@ TEST_F(Editor, DependentChangesOfflineRecalculateOnlineReread) {
   const int rangeLow = Reg(kChannel, 2);
 
   // A register without a role: nothing at all, not even a sheet reload.
-  EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, Reg(kChannel, 36), 0), 0);
-  EXPECT_EQ(user.SheetRefreshes(), 0);
-
   Set(SpecialRegs::RangeLow, 100);
+  test::StoreNoticeLog notices{ctx.store};
+  EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, Reg(kChannel, 36), 0), 0);
+  EXPECT_TRUE(notices.Quiet());
+
   EXPECT_EQ(editor.ApplyDependentChanges(kStation, kLoop, rangeLow, 0), 3);
   EXPECT_EQ(Stored(sv), 550);
   EXPECT_EQ(ctx.store.GetWriteMark(kStation, sv), catalogue::kMarkChanged);
-  EXPECT_EQ(user.SheetRefreshes(), 1);
+  // The sheet is told of the value it moved.
+  EXPECT_TRUE(std::any_of(notices.values.begin(), notices.values.end(), [&](const auto& c) {
+    return c.station == kStation && c.firstRegister <= sv && sv <= c.lastRegister;
+  }));
   EXPECT_TRUE(shown.empty());
 
   // Online the module recalculates: only the re-read dialog opens.
@@ -484,7 +490,6 @@ TEST_F(Editor, DependentChangesOfflineRecalculateOnlineReread) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->CaptionText(), 119);
   EXPECT_EQ(shown[0]->Station(), kStation);
-  EXPECT_EQ(user.SheetRefreshes(), 2);
 }
 
 }  // namespace

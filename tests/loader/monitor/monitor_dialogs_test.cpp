@@ -368,7 +368,8 @@ TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
   std::uint16_t v = 0;
   ctx.store.ReadValue(1, reg, v);
   EXPECT_EQ(v, 125);
-  // The sheet shows it after the screen closed.
+  // The sheet shows it after the screen closed (the store told it).
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(view->Grid().CellText({1, row}), "12.5");
 }
 

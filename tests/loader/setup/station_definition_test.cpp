@@ -8,9 +8,9 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/editing/parameter_sheet.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/delivered_tables.h"
+#include "tests/support/store_notice_log.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::setup {
@@ -30,15 +30,15 @@ struct Stations : ::testing::Test {
   catalogue::TextTable texts;
   catalogue::Catalogue catalogue;
   catalogue::StationStore store{catalogue};
-  editing::ParameterSheet sheet{store, catalogue};
   platform::ScriptedUserPort user;
+  test::StoreNoticeLog notices{store};
 
   void SetUp() override {
     ASSERT_TRUE(vrx::test::LoadDeliveredTables(texts, catalogue));
     user.SetCodePage("CP1252");
   }
 
-  StationCommandSurroundings Env() { return {store, catalogue, sheet, texts, &user}; }
+  StationCommandSurroundings Env() { return {store, catalogue, texts, &user}; }
 
   void Define(int station, const std::string& code) {
     store.stationExists[station] = 1;
@@ -159,6 +159,7 @@ TEST_F(Stations, AddStationsDefaultsOnlyTheNewStations) {
   store.SetWriteMark(3, kSv1);
   const auto before1 = std::make_unique<catalogue::StationRecord>(store.Record(1));
   const auto before17 = std::make_unique<catalogue::StationRecord>(store.Record(17));
+  notices.Clear();
 
   int runs = 0;
   const auto added = AddStations(Env(), [&](StationDefinition& def) {
@@ -190,8 +191,7 @@ TEST_F(Stations, AddStationsDefaultsOnlyTheNewStations) {
   // Loop lists, sheet and tree follow.
   EXPECT_EQ(store.loopLists.count[catalogue::LoopLists::kControl], 2);
   EXPECT_EQ(store.loopLists.count[catalogue::LoopLists::kEvent], 2);
-  EXPECT_EQ(user.TreeRefreshes(), 1);
-  EXPECT_EQ(user.SheetRefreshes(), 1);
+  EXPECT_EQ(notices.stationNotices, 1);
   EXPECT_TRUE(user.Messages().empty());
 }
 
@@ -216,6 +216,7 @@ TEST_F(Stations, AddStationsWithoutANewStationChangesNothing) {
   store.Record(1).modelCode[12] = 0x3000;  // shown as "?" in the dialog
   const auto before = std::make_unique<std::array<catalogue::StationRecord, 33>>(store.Records());
   const auto existsBefore = store.stationExists;
+  notices.Clear();
 
   struct Case {
     const char* name;
@@ -234,7 +235,7 @@ TEST_F(Stations, AddStationsWithoutANewStationChangesNothing) {
     EXPECT_TRUE(added.empty()) << c.name;
     EXPECT_EQ(store.stationExists, existsBefore) << c.name;
     EXPECT_EQ(std::memcmp(store.Records().data(), before->data(), sizeof *before), 0) << c.name;
-    EXPECT_EQ(user.TreeRefreshes(), 0) << c.name;
+    EXPECT_TRUE(notices.Quiet()) << c.name;
   }
   const auto told = user.Messages();
   ASSERT_EQ(told.size(), 1u);
@@ -258,6 +259,7 @@ TEST_F(Stations, RemoveStationDropsIdentityAndMarksButKeepsValues) {
   Used(3, kControl);
   Used(7, "VRXBSKN00FN  ");
   store.RebuildLoopLists();
+  notices.Clear();
   user.QueueAnswer(Answer::Yes);
   int picks = 0;
   EXPECT_EQ(RemoveStation(Env(), [&] { return ++picks, 7; }), 7);
@@ -283,8 +285,7 @@ TEST_F(Stations, RemoveStationDropsIdentityAndMarksButKeepsValues) {
   EXPECT_TRUE(store.IsUnsupported(3, 30241));
   EXPECT_EQ(store.loopLists.count[catalogue::LoopLists::kControl], 1);
   EXPECT_EQ(store.loopLists.entries[catalogue::LoopLists::kControl][0][0], 8);
-  EXPECT_EQ(user.TreeRefreshes(), 1);
-  EXPECT_EQ(user.SheetRefreshes(), 1);
+  EXPECT_EQ(notices.stationNotices, 1);
 }
 
 TEST_F(Stations, RemoveStationStopsEarly) {
@@ -309,13 +310,14 @@ TEST_F(Stations, RemoveStationStopsEarly) {
     for (const auto& [s, code] : c.defined) Define(s, code);
     const auto exists = store.stationExists;
     bool picked = false;
-    StationCommandSurroundings env{store, catalogue, sheet, texts, &port};
+    notices.Clear();
+    StationCommandSurroundings env{store, catalogue, texts, &port};
     EXPECT_EQ(RemoveStation(env, [&] { return picked = true, c.picked; }), 0) << c.name;
     EXPECT_EQ(picked, c.picks) << c.name;
     EXPECT_EQ(port.Messages().size(), c.asked ? 1u : 0u) << c.name;
     EXPECT_EQ(store.stationExists, exists) << c.name;
     for (const auto& [s, code] : c.defined) EXPECT_EQ(store.Record(s).ModelCode(), code) << c.name;
-    EXPECT_EQ(port.TreeRefreshes(), 0) << c.name;
+    EXPECT_TRUE(notices.Quiet()) << c.name;
   }
 }
 

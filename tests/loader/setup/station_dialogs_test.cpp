@@ -19,6 +19,7 @@
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/store_notice_log.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::setup::ui {
@@ -235,7 +236,6 @@ TEST_F(StationDialogs, EthComBuilderFixesPositionFive) {
 
 TEST_F(StationDialogs, AddStationsThroughTheDefinitionDialog) {
   Define(1, kControl);
-  editing::ParameterSheet sheet(ctx.store, ctx.catalogue);
   OnModal<CStSet>([&](CStSet& dlg) {
     EXPECT_FALSE(dlg.CreateButton(1)->isEnabled());
     EXPECT_EQ(dlg.NameLabel(1)->text(), kControl);
@@ -246,9 +246,10 @@ TEST_F(StationDialogs, AddStationsThroughTheDefinitionDialog) {
     Click(dlg.CreateButton(2));
     Click(dlg.OkButton());
   });
-  EXPECT_EQ(RunAddStations(nullptr, ctx, sheet), std::vector<int>{2});
+  test::StoreNoticeLog notices{ctx.store};
+  EXPECT_EQ(RunAddStations(nullptr, ctx), std::vector<int>{2});
   EXPECT_EQ(ctx.store.Record(2).ModelCode(), kControl);
-  EXPECT_EQ(user.TreeRefreshes(), 1);
+  EXPECT_EQ(notices.stationNotices, 1);
 }
 
 TEST_F(StationDialogs, PilcDisplays) {

@@ -15,6 +15,7 @@
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"
 #include "tests/loader/shell/frame_fixture.h"
+#include "tests/support/store_notice_log.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
@@ -43,6 +44,7 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
               transfer::kParameterFileSize);
   }
   ctx.store.stationExists[1] = 1;
+  test::StoreNoticeLog notices{ctx.store};
   scripted.QueueAnswer(platform::Answer::Cancel);  // no backup
   scripted.QueueFile(dir / "in.dat");
   frame->OnCommand(cmd::OpenFile);
@@ -55,8 +57,9 @@ TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {
   std::uint16_t v = 0;
   ctx.store.ReadValue(3, 40010, v);
   EXPECT_EQ(v, 321);
-  EXPECT_EQ(scripted.TreeRefreshes(), 1);
-  EXPECT_EQ(scripted.SheetRefreshes(), 2);
+  // The tree and the sheet are told, once, on the window's thread.
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(notices.stationNotices, 1);
 }
 
 TEST_F(OpenSaveCommand, SaveWritesTheSet) {

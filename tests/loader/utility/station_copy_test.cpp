@@ -9,9 +9,9 @@
 #include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/editing/parameter_sheet.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/delivered_tables.h"
+#include "tests/support/store_notice_log.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::utility {
@@ -31,8 +31,8 @@ struct Store : ::testing::Test {
   catalogue::TextTable texts;
   catalogue::Catalogue catalogue;
   catalogue::StationStore store{catalogue};
-  editing::ParameterSheet sheet{store, catalogue};
   platform::ScriptedUserPort user;
+  test::StoreNoticeLog notices{store};
 
   void SetUp() override {
     ASSERT_TRUE(vrx::test::LoadDeliveredTables(texts, catalogue));
@@ -55,7 +55,7 @@ struct Store : ::testing::Test {
     return store.Record(station).registerImage[reg - 30000];
   }
   UtilitySurroundings Env() { return {store, texts, &user}; }
-  MoveSurroundings MoveEnv() { return {store, sheet, texts, &user}; }
+  MoveSurroundings MoveEnv() { return {store, texts, &user}; }
 };
 
 // --- Channel copy --------------------------------------------------------------
@@ -180,6 +180,7 @@ TEST_F(Store, OkAsksThenTellsTheRefusalAndReloadsTheTree) {
   Define(1, "VRXASKK00FN");
   Define(4, "VRXVM4000G");
   const auto before = store.Records();
+  notices.Clear();
   // Kinds that differ: question 103 (OK), then text 128.
   user.QueueAnswer(Answer::Ok);
   EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::StationCopyControl, {1, 0, 2, 5}),
@@ -200,11 +201,14 @@ TEST_F(Store, OkAsksThenTellsTheRefusalAndReloadsTheTree) {
   EXPECT_EQ(m[3].text, texts.GetText(text_id::kInvalidSetting));
   EXPECT_EQ(m[4].text, texts.GetText(text_id::kChannelCopyQuestion));
   EXPECT_EQ(std::memcmp(before.data(), store.Records().data(), sizeof before), 0);
-  EXPECT_EQ(user.TreeRefreshes(), 3) << "the tree reloads whatever came of it";
+  EXPECT_TRUE(notices.Quiet()) << "nothing changed, nothing to show again";
 
   user.QueueAnswer(Answer::Ok);
   EXPECT_EQ(RunUtilityCopy(Env(), UtilityTab::ChannelCopy, {1, 2, 1, 4}), UtilityOutcome::Copied);
   EXPECT_EQ(Value(1, ChannelReg(4, 999)), Value(1, ChannelReg(2, 999)));
+  // The tree and the sheet learn which registers of which station changed.
+  EXPECT_EQ(notices.values,
+            (std::vector<catalogue::StoreChange>{{1, ChannelReg(1, 0), ChannelReg(4, 999)}}));
 }
 
 TEST_F(Store, TabListsOfferTheDefinedStationsOfEachHalf) {
@@ -240,6 +244,7 @@ TEST_F(Store, MoveThreeToNine) {
   store.MarkUnsupported(3, 30241, 2);
   const StationRecord source = store.Record(3);
   int offeredGroupOf = 0;
+  notices.Clear();
   user.QueueAnswer(Answer::Yes);
   const int to = RunMoveStation(
       MoveEnv(), [] { return 3; }, [&](int from) { return offeredGroupOf = from, 9; });
@@ -267,8 +272,7 @@ TEST_F(Store, MoveThreeToNine) {
   ASSERT_EQ(control.count[0], 2);
   EXPECT_EQ(control.entries[0][0][0] / 4 + 1, 1);
   EXPECT_EQ(control.entries[0][1][0] / 4 + 1, 9);
-  EXPECT_EQ(user.TreeRefreshes(), 1);
-  EXPECT_EQ(user.SheetRefreshes(), 1);
+  EXPECT_EQ(notices.stationNotices, 1) << "the tree and the sheet show the move";
 }
 
 TEST_F(Store, MoveOverADefinedStationOverwritesIt) {
@@ -303,7 +307,7 @@ TEST_F(Store, MoveStopsWithoutChange) {
   for (const Case& c : cases) {
     platform::ScriptedUserPort port;
     port.QueueAnswer(c.answer);
-    MoveSurroundings env{store, sheet, texts, &port};
+    MoveSurroundings env{store, texts, &port};
     EXPECT_EQ(RunMoveStation(
                   env, [&] { return c.from; }, [&](int) { return c.to; }),
               0)
@@ -328,8 +332,7 @@ TEST_F(Store, MoveDoesNothingWithoutAModelCodeOrOutsideTheControllerSystem) {
   catalogue::StationStore comStore{com};
   comStore.stationExists[1] = 1;
   comStore.Record(1).SetModelCode("VRXCS0000G");
-  editing::ParameterSheet comSheet{comStore, com};
-  MoveSurroundings env{comStore, comSheet, texts, &user};
+  MoveSurroundings env{comStore, texts, &user};
   EXPECT_EQ(RunMoveStation(
                 env, [&] { return picked = true, 1; }, [](int) { return 2; }),
             0);

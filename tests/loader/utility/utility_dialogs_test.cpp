@@ -31,6 +31,7 @@
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/store_notice_log.h"
 
 namespace vrx::utility::ui {
 namespace {
@@ -47,6 +48,7 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
   editing::CommandPolls polls{ctx.link, engine, ctx.catalogue.specialRegs};
   editing::ParameterSheet sheet{ctx.store, ctx.catalogue};
+  test::StoreNoticeLog notices{ctx.store};
   editing::ValueEditor editor{editing::EditSurroundings{ctx.store, ctx.catalogue, ctx.textTable,
                                                         ctx.link, polls, sheet.undo, ctx.port}};
   shell::ui::QtUserPort qtPort{nullptr};
@@ -92,7 +94,8 @@ TEST_F(Dialogs, UtilityTabsFillTheListsAndOkCopiesWithTheDialogOpen) {
   for (int ch = 1; ch <= 4; ++ch) EXPECT_EQ(Value(3, 40001 + 1000 * ch), 32) << ch;
   EXPECT_EQ(Value(1, 41001), 11);
   EXPECT_TRUE(dlg.isVisible()) << "OK leaves the dialog open";
-  EXPECT_EQ(user.TreeRefreshes(), 1);
+  ASSERT_FALSE(notices.values.empty());
+  EXPECT_EQ(notices.values.back().station, 3) << "the sheet is told what the copy changed";
 
   // Tab 2: the event stations, no channel list; a reversed range refused.
   dlg.Tabs()->setCurrentIndex(2);
@@ -140,7 +143,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   QTimer::singleShot(50, [&] { PickLater(20, &destinations); });
   user.QueueAnswer(Answer::Yes);
   const auto event = ctx.store.Record(17);
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, sheet, editor), 20);
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, editor), 20);
   EXPECT_EQ(sources, (QStringList{" 0:St. 1", " 1:St. 3", " 2:St.17"}));
   // Only the event half is offered for an event station.
   ASSERT_EQ(destinations.size(), 16);
@@ -148,12 +151,12 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   EXPECT_EQ(destinations.back(), "15:St.32");
   EXPECT_EQ(std::memcmp(&event, &ctx.store.Record(20), sizeof event), 0);
   EXPECT_FALSE(ctx.store.stationExists[17]);
-  EXPECT_EQ(user.SheetRefreshes(), 1);
+  EXPECT_GE(notices.stationNotices, 1);
   // Cancel at the destination: nothing moves, nothing is asked.
   const std::size_t asked = user.Messages().size();
   PickLater(1);
   QTimer::singleShot(50, [&] { PickLater(0); });
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, sheet, editor), 0);
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, editor), 0);
   EXPECT_TRUE(ctx.store.stationExists[1]);
   EXPECT_EQ(user.Messages().size(), asked);
 }
