@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_table.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ vrx::catalogue::TextTable Texts() {
   src.languageDir = LanguageDir();
   src.workDir = "/tmp";
   src.firstInstance = false;  // no shared copy, no Trend copy
-  vrx::catalogue::MappedFile f;
-  vrx::catalogue::MappedFile add;
-  if (vrx::catalogue::MapFileReadOnly(src.languageDir + "/NameStringTBL.csv", f) == 0) {
-    vrx::catalogue::MapFileReadOnly(src.languageDir + "/AddContList.csv", add);
-    t.Parse(std::string(f.View()), add.View());
+  std::string f;
+  std::string add;
+  if (vrx::platform::ReadRegularFile(src.languageDir + "/NameStringTBL.csv", f) == 0) {
+    vrx::platform::ReadRegularFile(src.languageDir + "/AddContList.csv", add);
+    t.Parse(f, add);
   }
   return t;
 }

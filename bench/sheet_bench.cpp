@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/core/loader_context.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/setup/initial_values.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/regular_file.h"
 #include "tools/outline_groups.h"
 
 namespace {
@@ -43,10 +43,10 @@ struct Plant {
     port = std::make_unique<shell::ui::QtUserPort>(QCoreApplication::instance());
     port->SetCodePage("CP1252");
     ctx.SetUserPort(port.get());
-    catalogue::MappedFile table, add;
-    if (catalogue::MapFileReadOnly(LanguageDir() + "/NameStringTBL.csv", table) != 0) return;
-    catalogue::MapFileReadOnly(LanguageDir() + "/AddContList.csv", add);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
+    std::string table, add;
+    if (platform::ReadRegularFile(LanguageDir() + "/NameStringTBL.csv", table) != 0) return;
+    platform::ReadRegularFile(LanguageDir() + "/AddContList.csv", add);
+    ctx.textTable.Parse(table, add);
     ctx.catalogue.SetLanguageDir(LanguageDir());
     if (ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
                                             ctx.textTable) != catalogue::kTableOk)

@@ -21,12 +21,12 @@
 
 #include "bench/sim_process.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/setup/startup_sequence.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/regular_file.h"
 #include "platform/scripted_user_port.h"
 
 namespace {
@@ -65,10 +65,10 @@ void OnlineStart(benchmark::State& state, const char* lineName, bool scan) {
     ctx->link.portOverride = sim.Path();
     ctx->comSettings.baudIndex = 3;  // 19200 bit/s, 8N1
     const std::string lang = (Share() / "file" / "language2").string();
-    vrx::catalogue::MappedFile table, add;
-    vrx::catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table);
-    vrx::catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
-    ctx->textTable.Parse(std::string(table.View()), add.View());
+    std::string table, add;
+    vrx::platform::ReadRegularFile(lang + "/NameStringTBL.csv", table);
+    vrx::platform::ReadRegularFile(lang + "/AddContList.csv", add);
+    ctx->textTable.Parse(table, add);
     ctx->catalogue.SetLanguageDir(lang);
     ctx->catalogue.LoadForClassification(vrx::catalogue::Classification::ControllerSystem,
                                          ctx->textTable);

@@ -64,13 +64,13 @@
 
 #include "bench/sim_process.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/station_io.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/clock.h"
+#include "platform/regular_file.h"
 #include "platform/scripted_user_port.h"
 #include "platform/serial_device.h"
 
@@ -356,13 +356,13 @@ struct Session {
     ctx.link.makeDevice = [this] { return std::make_unique<RecordingDevice>(recorder); };
 
     const std::string lang = (ShareDir() / "file" / "language2").string();
-    vrx::catalogue::MappedFile table, add;
-    if (vrx::catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table) != 0) {
+    std::string table, add;
+    if (vrx::platform::ReadRegularFile(lang + "/NameStringTBL.csv", table) != 0) {
       error = lang + ": no text table";
       return;
     }
-    vrx::catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
-    ctx.textTable.Parse(std::string(table.View()), add.View());
+    vrx::platform::ReadRegularFile(lang + "/AddContList.csv", add);
+    ctx.textTable.Parse(table, add);
     ctx.catalogue.SetLanguageDir(lang);
     if (ctx.catalogue.LoadForClassification(vrx::catalogue::Classification::ControllerSystem,
                                             ctx.textTable) != vrx::catalogue::kTableOk) {

@@ -1,17 +1,20 @@
-#include "cli/trend_command.h"
-
+// vrxctl trend: the loader's trend sampling without a window. Samples group
+// --group of trend --trend from DataTrendDefine.csv into the trend's shared
+// buffer and log, printing each data line, until --count ticks were run or
+// SIGINT/SIGTERM arrives.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <thread>
 
+#include "cli/command_support.h"
+#include "cli/commands.h"
 #include "common/codepage.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/core/loader_context.h"
 #include "loader/link/link.h"
-#include "loader/transfer/parameter_file.h"
 #include "loader/trend/trend_feature.h"
 #include "platform/named_lock.h"
 #include "platform/regular_file.h"
@@ -26,6 +29,7 @@ extern "C" void OnStopSignal(int) {
   gStopSignal = 1;
 }
 
+// The file's bytes; a file that is there but cannot be read is said.
 std::string ReadAll(const std::string& path, bool& found) {
   std::string bytes;
   const int e = platform::ReadRegularFile(path, bytes);
@@ -82,7 +86,9 @@ bool ReportPensWithoutValue(const trend::TrendSampler& sampler, int trendNo,
 
 }  // namespace
 
-int RunTrend(core::LoaderContext& ctx, const Options& o) {
+int RunTrend(const CommandCall& call) {
+  core::LoaderContext& ctx = call.ctx;
+  const Options& o = call.options;
   if (o.words.size() != 1) return UsageError("trend takes no arguments");
   const int trendNo = o.trend.value_or(1);
   const int groupNo = o.group.value_or(1);
@@ -130,18 +136,10 @@ int RunTrend(core::LoaderContext& ctx, const Options& o) {
     std::cerr << "vrxctl: cannot open MUTEX_TREND: " << std::strerror(e) << "\n";
     return 1;
   }
-  ctx.link.onlineFlag = 1;
-  if (int e = link::OpenComHandle(ctx.link)) {
-    std::cerr << "vrxctl: cannot open the line lock: " << std::strerror(e) << "\n";
-    return 1;
-  }
+  if (OpenLineLock(ctx) != 0) return 1;
 
   if (!o.file.empty()) {
-    const auto load = transfer::LoadParameterFile(ctx.store, o.file);
-    if (load.result < 0) {
-      std::cerr << "vrxctl: " << load.message << "\n";
-      return 1;
-    }
+    if (!LoadSet(ctx.store, o.file)) return 1;
   } else if (!ReadPenChannels(ctx, group)) {
     std::cerr << "vrxctl: the decimal point or unit of a pen is unknown; its values are shown "
                  "with the row's decimals\n";

@@ -1,9 +1,9 @@
 #include "cli/vrxctl_options.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <regex>
-#include <set>
 #include <string_view>
 
 #include "common/parse_int.h"
@@ -268,6 +268,13 @@ const platform::CommandLineReader& OptionReader() {
   return reader;
 }
 
+const std::vector<std::string>& CommandNames() {
+  static const std::vector<std::string> kNames = {
+      "read", "write", "list",         "upload",       "download",     "diff",  "set",
+      "get",  "init",  "copy-channel", "copy-station", "move-station", "trend", "status"};
+  return kNames;
+}
+
 const char* UsageText() {
   return kUsage;
 }
@@ -370,12 +377,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return parsed;
   }
-  static const std::set<std::string> kCommands = {
-      "read", "write", "list",         "upload",       "download",     "diff",  "set",
-      "get",  "init",  "copy-channel", "copy-station", "move-station", "trend", "status"};
+  const std::vector<std::string>& names = CommandNames();
   if (o.words.empty())
     error = "no command given";
-  else if (!kCommands.count(o.words[0]))
+  else if (std::find(names.begin(), names.end(), o.words[0]) == names.end())
     error = "unknown command " + o.words[0];
   return parsed;
 }

@@ -40,6 +40,9 @@ struct ParsedCommandLine {
 // one reported; --help is obeyed where it stands.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The commands the command line takes, by name.
+const std::vector<std::string>& CommandNames();
+
 // The --help text.
 const char* UsageText();
 

@@ -19,6 +19,25 @@ int RefusalOf(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : kNotRegularFile;
 }
 
+// Reads from fd until its end or until bytes holds limit bytes; 0 or the
+// read's errno value.
+int ReadUpTo(int fd, std::string& bytes, std::size_t limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    bytes.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
+  char buffer[65536];
+  while (bytes.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path) {
@@ -51,30 +70,20 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-int ReadUpTo(int fd, std::string& bytes, std::size_t limit) {
-  bytes.clear();
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0)
-    bytes.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
-  char buffer[65536];
-  while (bytes.size() < limit) {
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-int ReadRegularFile(const std::string& path, std::string& bytes, std::size_t limit) {
+int ReadRegularFile(const std::string& path, std::string& bytes, std::size_t limit,
+                    ReadStep* failedStep) {
   bytes.clear();
   const int fd = OpenRegularFile(path);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    if (failedStep) *failedStep = ReadStep::Open;
+    return errno;
+  }
   const int error = ReadUpTo(fd, bytes, limit);
   ::close(fd);
+  if (error != 0) {
+    bytes.clear();
+    if (failedStep) *failedStep = ReadStep::Read;
+  }
   return error;
 }
 

@@ -22,14 +22,16 @@ inline constexpr int kNotRegularFile = EINVAL;
 // kNotRegularFile for any other kind of file, else the open's error.
 int OpenRegularFile(const std::string& path);
 
-// Reads at most limit bytes of a regular file into bytes (emptied first).
-// Returns 0 or an errno value as OpenRegularFile gives, or the read's.
-int ReadRegularFile(const std::string& path, std::string& bytes,
-                    std::size_t limit = static_cast<std::size_t>(-1));
+// Which step of a read failed: a message says "cannot open" or "cannot read".
+enum class ReadStep { Open, Read };
 
-// Reads from fd until its end or until bytes holds limit bytes; 0 or the
-// read's errno value. fd stays open.
-int ReadUpTo(int fd, std::string& bytes, std::size_t limit = static_cast<std::size_t>(-1));
+// The one way the programs read a file whole: at most limit bytes of a
+// regular file into bytes (emptied first, and empty after a failure).
+// Returns 0, or an errno value as OpenRegularFile gives, or the read's;
+// failedStep, when given, is set to the step that failed.
+int ReadRegularFile(const std::string& path, std::string& bytes,
+                    std::size_t limit = static_cast<std::size_t>(-1),
+                    ReadStep* failedStep = nullptr);
 
 // What a file is, for messages: "a folder", "a FIFO", "a character
 // device", "a block device", "a socket", "a link", "a regular file".

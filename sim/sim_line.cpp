@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/para_def.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/dependent_changes.h"
+#include "platform/regular_file.h"
 
 namespace vrx::sim {
 
@@ -49,13 +49,13 @@ bool IsComKind(int kind) {
 }
 
 bool ReadTexts(const std::string& languageDir, cat::TextTable& texts, std::string& error) {
-  cat::MappedFile table, addCont;
-  if (cat::MapFileReadOnly(languageDir + "/NameStringTBL.csv", table) != 0) {
+  std::string table, addCont;
+  if (platform::ReadRegularFile(languageDir + "/NameStringTBL.csv", table) != 0) {
     error = languageDir + "/NameStringTBL.csv: cannot be read (is this a folder of the tables?)";
     return false;
   }
-  cat::MapFileReadOnly(languageDir + "/AddContList.csv", addCont);
-  texts.Parse(std::string(table.View()), addCont.View());
+  platform::ReadRegularFile(languageDir + "/AddContList.csv", addCont);
+  texts.Parse(table, addCont);
   return true;
 }
 

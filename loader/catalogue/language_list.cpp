@@ -1,6 +1,6 @@
 #include "loader/catalogue/language_list.h"
 
-#include "loader/catalogue/file_map.h"
+#include "platform/regular_file.h"
 
 namespace vrx::catalogue {
 
@@ -10,9 +10,10 @@ std::string LanguageFolderName(int language) {
 
 int ReadLanguageName(const std::string& languageDir, std::string& name) {
   name.clear();
-  MappedFile file;
-  if (MapFileReadOnly(languageDir + "/language.csv", file) != 0) return -1;
-  std::string_view v = file.View().substr(0, 256);
+  // The name is the first line, within the first 256 bytes.
+  std::string head;
+  if (platform::ReadRegularFile(languageDir + "/language.csv", head, 256) != 0) return -1;
+  const std::string_view v = head;
   std::size_t crlf = v.find("\r\n");
   name.assign(crlf == std::string_view::npos ? v : v.substr(0, crlf + 2));
   return 0;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "loader/catalogue/file_map.h"
+#include <utility>
+
+#include "platform/regular_file.h"
 
 namespace vrx::catalogue {
 
@@ -43,9 +45,9 @@ std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
         it->second.inode == st.st_ino)
       return it->second.file;
   }
-  MappedFile mapped;
-  if (MapFileReadOnly(path, mapped) != 0) return nullptr;
-  auto file = std::make_shared<const TableFile>(std::string(mapped.View()));
+  std::string bytes;
+  if (platform::ReadRegularFile(path, bytes) != 0) return nullptr;
+  auto file = std::make_shared<const TableFile>(std::move(bytes));
   std::lock_guard lock(mutex_);
   entries_[path] = Entry{file, static_cast<long long>(st.st_size), mtimeNs,
                          static_cast<unsigned long long>(st.st_ino)};

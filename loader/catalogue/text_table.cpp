@@ -2,8 +2,8 @@
 
 #include "common/text_table_format.h"
 #include "loader/catalogue/csv_fields.h"
-#include "loader/catalogue/file_map.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/shared_block.h"
 
 namespace vrx::catalogue {
@@ -81,11 +81,8 @@ int TextTable::LoadTextTable(const Source& source) {
   bool have = false;
   const std::string tablePath = source.languageDir + "/" + kTableFile;
   if (source.firstInstance) {
-    MappedFile file;
-    if (MapFileReadOnly(tablePath, file) == 0) {
-      bytes.assign(file.View());
+    if (platform::ReadRegularFile(tablePath, bytes) == 0) {
       have = true;
-      UnmapFile(file);
       // Trend reads its texts from this copy; a failure here costs Trend its
       // texts, never ours.
       if (source.publish) platform::WriteFileAtomically(source.workDir + "/" + kTrendCopy, bytes);
@@ -100,11 +97,7 @@ int TextTable::LoadTextTable(const Source& source) {
     }
   }
   std::string addCont;
-  if (have) {
-    MappedFile add;
-    if (MapFileReadOnly(source.languageDir + "/" + kAddContList, add) == 0)
-      addCont.assign(add.View());
-  }
+  if (have) platform::ReadRegularFile(source.languageDir + "/" + kAddContList, addCont);
   Parse(have ? std::move(bytes) : std::string(), addCont);
   loaded_ = have;
   return have ? 0 : 1;

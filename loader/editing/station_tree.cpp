@@ -96,10 +96,6 @@ std::string StationTree::StandardFavoritesFile() const {
   return env_.catalogue.LanguageDir() + "/" + StandardFavoritesName(env_.catalogue.classification);
 }
 
-int StationTree::ReadWhole(const std::string& path, std::string& bytes) const {
-  return platform::ReadRegularFile(path, bytes);
-}
-
 bool StationTree::FitsClassification(const std::string& bytes) const {
   const std::vector<FavoriteBlock> blocks = FavoriteBlocks(env_.catalogue.classification);
   return FavoritesFileFits(bytes, env_.texts.GetText(blocks.front().folderText),
@@ -119,7 +115,7 @@ std::string StationTree::FavoritesToRead() {
                                : std::string();
   if (path.empty()) return {};
   std::string bytes;
-  if (const int e = ReadWhole(path, bytes)) {
+  if (const int e = platform::ReadRegularFile(path, bytes)) {
     Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
             platform::FileErrorText(path, e));
     favoritesFromFile = false;
@@ -184,7 +180,7 @@ void StationTree::BuildBranch(int branch, int kind, const std::string& outlinePa
   cat.favoriteSubKind = subKind;
   if (definitionPath.empty() || !cat.Table(definitionPath)) return;
   std::string bytes;
-  if (ReadWhole(outlinePath, bytes) != 0) return;
+  if (platform::ReadRegularFile(outlinePath, bytes) != 0) return;
 
   Branch& b = branches_[branch];
   b.kind = kind;
@@ -465,7 +461,7 @@ bool StationTree::OpenFavorites() {
                                : std::string();
   if (path.empty()) return false;
   std::string bytes;
-  if (const int e = ReadWhole(path, bytes)) {
+  if (const int e = platform::ReadRegularFile(path, bytes)) {
     Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
             platform::FileErrorText(path, e));
     return false;

@@ -206,8 +206,6 @@ class StationTree {
   // The favorites file to read for a build, after its checks; empty when the
   // branch stays empty.
   std::string FavoritesToRead();
-  // Reads a file whole: 0, or the errno value why it cannot be read.
-  int ReadWhole(const std::string& path, std::string& bytes) const;
   // Whether a favorites file belongs to the classification.
   bool FitsClassification(const std::string& bytes) const;
   // Renumbers the slots of a branch in build order and moves the hidden

@@ -1,8 +1,5 @@
 #include "loader/transfer/parameter_file_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "loader/catalogue/station_store.h"
@@ -16,22 +13,22 @@ using catalogue::StationRecord;
 static_assert(kParameterFileSize == static_cast<std::int64_t>(kStations) * sizeof(StationRecord));
 
 ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path) {
+  std::string bytes;
+  return LoadParameterFile(store, path, bytes);
+}
+
+ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path,
+                                    std::string& bytes) {
   ParameterFileLoad out;
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) {
-    const int e = errno;
-    out.result = kFileCannotOpen;
-    out.message = "cannot open " + path + ": " + platform::FileErrorText(path, e);
-    return out;
-  }
   // One byte more than a parameter file holds tells a longer file apart
   // without reading all of it.
-  std::string bytes;
-  const int e = platform::ReadUpTo(fd, bytes, static_cast<std::size_t>(kParameterFileSize) + 1);
-  ::close(fd);
-  if (e != 0) {
-    out.result = kFileReadError;
-    out.message = "cannot read " + path + ": " + platform::FileErrorText(path, e);
+  platform::ReadStep failed = platform::ReadStep::Open;
+  if (const int e = platform::ReadRegularFile(
+          path, bytes, static_cast<std::size_t>(kParameterFileSize) + 1, &failed)) {
+    const bool opened = failed == platform::ReadStep::Read;
+    out.result = opened ? kFileReadError : kFileCannotOpen;
+    out.message =
+        (opened ? "cannot read " : "cannot open ") + path + ": " + platform::FileErrorText(path, e);
     return out;
   }
   const std::size_t got = bytes.size();
@@ -41,6 +38,7 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
                   std::to_string(kParameterFileSize) + " bytes (32 station records), it holds " +
                   (got > static_cast<std::size_t>(kParameterFileSize) ? std::string("more")
                                                                       : std::to_string(got));
+    bytes.clear();
     return out;
   }
 

@@ -31,4 +31,9 @@ struct ParameterFileLoad {
 // read, or has any other size, leaves the store unchanged.
 ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path);
 
+// The same, keeping the bytes read in bytes (empty when the load failed):
+// what was loaded and what was kept come from one read of the file.
+ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path,
+                                    std::string& bytes);
+
 }  // namespace vrx::transfer

@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/vrxctl_options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
@@ -224,6 +226,50 @@ TEST_F(HostileFiles, CommandLinesSayWhatIsWrong) {
     EXPECT_EQ(errors.find("unknown option"), std::string::npos) << errors;
   }
   EXPECT_FALSE(fs::exists(dir / "mistyped"));
+}
+
+// A folder in the line lock's place: every command that talks to the modules
+// refuses before it goes near the line, and no command that works on files
+// needs the lock.
+TEST_F(HostileFiles, NoCommandTalksToTheModulesWithoutTheLineLock) {
+  fs::create_directory(dir / "run/COM_HANDLE.lock");
+  const struct {
+    std::string args;  // {PLACE}: a file that is not there yet
+    bool talksToModules;
+  } cases[] = {
+      {"read 1 40001", true},
+      {"write 1 40001 5", true},
+      {"upload --stations 1 --out {PLACE}", true},
+      {"download {SET} --stations 1", true},
+      {"status", true},
+      {"diff {SET}", true},
+      {"set 1 PBAND=5.0", true},
+      {"get 1 PBAND", true},
+      {"trend --count 1", true},
+      {"diff {SET} {SET}", false},
+      {"set {SET} 1 PBAND=5.0", false},
+      {"get {SET} 1 PBAND", false},
+      {"list {SET} --kind 1", false},
+      {"init --stations 1=VRXASKK00GC --out {PLACE}", false},
+      {"copy-channel {SET} 1 1 2 2", false},
+      {"copy-station {SET} 1 2 2", false},
+      {"move-station {SET} 1 2", false},
+  };
+  std::set<std::string> tried;
+  const std::string setBytes = test::ReadFileBytes(set);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    tried.insert(c.args.substr(0, c.args.find(' ')));
+    test::WriteFileBytes(set, setBytes);
+    std::string errors;
+    const int rc = Run(c.args, errors, dir / "new.dat");
+    const bool refused = errors.find("vrxctl: cannot open the line lock: ") != std::string::npos;
+    EXPECT_EQ(refused, c.talksToModules) << errors;
+    EXPECT_EQ(rc, c.talksToModules ? 1 : 0) << errors;
+    fs::remove(dir / "new.dat");
+  }
+  for (const std::string& command : cli::CommandNames())
+    EXPECT_TRUE(tried.count(command)) << command << " is not tried";
 }
 
 }  // namespace

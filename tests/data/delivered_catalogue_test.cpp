@@ -9,10 +9,10 @@
 
 #include "loader/catalogue/csv_fields.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
+#include "platform/regular_file.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::catalogue {
@@ -24,10 +24,10 @@ std::string LanguageDir(int language) {
 
 TextTable Texts(int language) {
   TextTable t;
-  MappedFile table, add;
-  EXPECT_EQ(MapFileReadOnly(LanguageDir(language) + "/NameStringTBL.csv", table), 0);
-  MapFileReadOnly(LanguageDir(language) + "/AddContList.csv", add);
-  t.Parse(std::string(table.View()), add.View());
+  std::string table, add;
+  EXPECT_EQ(platform::ReadRegularFile(LanguageDir(language) + "/NameStringTBL.csv", table), 0);
+  platform::ReadRegularFile(LanguageDir(language) + "/AddContList.csv", add);
+  t.Parse(table, add);
   return t;
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_table.h"
+#include "platform/regular_file.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::test {
@@ -20,10 +20,10 @@ inline std::string DeliveredLanguageDir(const std::string& folder = "language2")
 // the tables loaded.
 inline bool LoadDeliveredTables(catalogue::TextTable& texts, catalogue::Catalogue& cat,
                                 const std::string& lang = DeliveredLanguageDir()) {
-  catalogue::MappedFile table, add;
-  const bool read = catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table) == 0 &&
-                    catalogue::MapFileReadOnly(lang + "/AddContList.csv", add) == 0;
-  texts.Parse(std::string(table.View()), add.View());
+  std::string table, add;
+  const bool read = platform::ReadRegularFile(lang + "/NameStringTBL.csv", table) == 0 &&
+                    platform::ReadRegularFile(lang + "/AddContList.csv", add) == 0;
+  texts.Parse(table, add);
   cat.SetLanguageDir(lang);
   return read && cat.LoadForClassification(catalogue::Classification::ControllerSystem, texts) ==
                      catalogue::kTableOk;

@@ -101,5 +101,31 @@ TEST(RegularFile, ReadsUpToTheLimit) {
   EXPECT_EQ(bytes, big);
 }
 
+// A message says "cannot open" or "cannot read": the reader tells which step
+// failed, and leaves no bytes of a read that failed half-way.
+TEST(RegularFile, SaysWhetherTheOpenOrTheReadFailed) {
+  test::TempDir dir;
+  fs::create_directory(dir / "folder");
+  const struct {
+    std::string path;
+    int error;
+    ReadStep failed;
+  } cases[] = {
+      {dir / "missing.csv", ENOENT, ReadStep::Open},
+      {dir / "folder", EISDIR, ReadStep::Open},
+      {"/dev/null", kNotRegularFile, ReadStep::Open},
+      // A regular file whose read fails: nothing is mapped at its offset 0.
+      {"/proc/self/mem", EIO, ReadStep::Read},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string bytes = "stale";
+    ReadStep failed = c.failed == ReadStep::Open ? ReadStep::Read : ReadStep::Open;
+    EXPECT_EQ(ReadRegularFile(c.path, bytes, 1000, &failed), c.error);
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_EQ(bytes, "");
+  }
+}
+
 }  // namespace
 }  // namespace vrx::platform

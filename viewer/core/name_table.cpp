@@ -30,14 +30,6 @@ std::string NameTable::Text(int n) const {
   return bytes_.substr(r.first, r.second - r.first);
 }
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  return platform::ReadRegularFile(path, out) == 0;
-}
-
-}  // namespace
-
 NameTable::Source NameTable::Load(const std::string& runtimeDir, const std::string& filePath,
                                   platform::NamedLock& appLock) {
   std::string bytes;
@@ -55,7 +47,7 @@ NameTable::Source NameTable::Load(const std::string& runtimeDir, const std::stri
     }
     // The first viewer found no table to share; the file may be there now.
   }
-  if (!ReadWholeFile(filePath, bytes)) {
+  if (platform::ReadRegularFile(filePath, bytes) != 0) {
     // A copy left by an earlier session must not reach later viewers.
     if (!another && !runtimeDir.empty()) platform::SharedBlock::Remove(runtimeDir, kNameTableFile);
     Parse({});

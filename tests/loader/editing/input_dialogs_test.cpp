@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/parameter_sheet.h"

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"

@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/editing/ui/communication_dlg.h"

@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/editing/ui/input_data_dlg.h"
@@ -32,6 +31,7 @@
 #include "loader/setup/initial_values.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/regular_file.h"
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
@@ -75,10 +75,10 @@ TEST(DeliveredPictures, EveryNamedPictureReadsInBothLanguages) {
     int named = 0;
     for (const char* table : {"AddContList.csv", "AddEventList.csv", "AddAnalogList.csv",
                               "AddComList.csv", "AddProfComList.csv", "AddEthComList.csv"}) {
-      catalogue::MappedFile file;
-      ASSERT_EQ(catalogue::MapFileReadOnly(dir.toStdString() + "/" + table, file), 0) << table;
+      std::string file;
+      ASSERT_EQ(platform::ReadRegularFile(dir.toStdString() + "/" + table, file), 0) << table;
       auto row = std::make_unique<catalogue::ParaDef>();
-      catalogue.ForEachDefinitionRow(file.View(), *row, [&](catalogue::ParaDef& r) {
+      catalogue.ForEachDefinitionRow(file, *row, [&](catalogue::ParaDef& r) {
         const std::string name = r.picture;
         if (name.empty()) return true;
         ++named;
@@ -170,10 +170,10 @@ struct StatusScreen : ::testing::Test {
   shell::ui::QtUserPort port{test::TestApp()};
   catalogue::TextTable texts;
   void SetUp() override {
-    catalogue::MappedFile table;
-    ASSERT_EQ(
-        catalogue::MapFileReadOnly(LanguageDir(2).toStdString() + "/NameStringTBL.csv", table), 0);
-    texts.Parse(std::string(table.View()), {});
+    std::string table;
+    ASSERT_EQ(platform::ReadRegularFile(LanguageDir(2).toStdString() + "/NameStringTBL.csv", table),
+              0);
+    texts.Parse(table, {});
     port.SetCodePage("CP1252");
   }
   static ModuleStatus With(const std::vector<std::pair<int, int>>& slotPictures) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_table.h"
+#include "platform/regular_file.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::setup {
@@ -21,10 +21,10 @@ struct Delivered {
   catalogue::Catalogue catalogue;
   explicit Delivered(const std::string& folder) {
     const std::string lang = test::ShareDir() + "/file/" + folder;
-    catalogue::MappedFile table, add;
-    EXPECT_EQ(catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table), 0);
-    EXPECT_EQ(catalogue::MapFileReadOnly(lang + "/AddContList.csv", add), 0);
-    texts.Parse(std::string(table.View()), add.View());
+    std::string table, add;
+    EXPECT_EQ(platform::ReadRegularFile(lang + "/NameStringTBL.csv", table), 0);
+    EXPECT_EQ(platform::ReadRegularFile(lang + "/AddContList.csv", add), 0);
+    texts.Parse(table, add);
     catalogue.SetLanguageDir(lang);
     catalogue.LoadForClassification(Classification::ControllerSystem, texts);
   }

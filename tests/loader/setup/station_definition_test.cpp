@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/delivered_tables.h"

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
 #include "loader/transfer/transfer_engine.h"
+#include "platform/regular_file.h"
 
 namespace vrx::test {
 
@@ -66,10 +66,10 @@ Plant::Plant(bool gateway, const std::string& lineFile, std::vector<std::string>
   ctx.link.onlineFlag = 1;
   ctx.comSettings.commandMode = gateway ? 1 : 0;
   const std::string lang = ShareDir() + "/file/language2";
-  catalogue::MappedFile table, add;
-  ready = catalogue::MapFileReadOnly(lang + "/NameStringTBL.csv", table) == 0;
-  catalogue::MapFileReadOnly(lang + "/AddContList.csv", add);
-  ctx.textTable.Parse(std::string(table.View()), add.View());
+  std::string table, add;
+  ready = platform::ReadRegularFile(lang + "/NameStringTBL.csv", table) == 0;
+  platform::ReadRegularFile(lang + "/AddContList.csv", add);
+  ctx.textTable.Parse(table, add);
   ctx.catalogue.SetLanguageDir(lang);
   ready = ready && ctx.catalogue.LoadForClassification(catalogue::Classification::ControllerSystem,
                                                        ctx.textTable) == catalogue::kTableOk;

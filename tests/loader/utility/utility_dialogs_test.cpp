@@ -17,7 +17,6 @@
 #include <filesystem>
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/file_map.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/parameter_sheet.h"
