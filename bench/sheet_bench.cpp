@@ -36,6 +36,7 @@ struct Plant {
   core::LoaderContext ctx;
   std::unique_ptr<shell::ui::QtUserPort> port;
   std::unique_ptr<transfer::TransferEngine> engine;
+  std::unique_ptr<editing::EditingSession> session;
   std::unique_ptr<editing::ui::CKalvoLDView> view;
   bool ready = false;
 
@@ -68,7 +69,9 @@ struct Plant {
 
     engine =
         std::make_unique<transfer::TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
-    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, *port, *engine);
+    session = std::make_unique<editing::EditingSession>(editing::SessionSurroundings{
+        ctx.store, ctx.catalogue, ctx.textTable, ctx.link, ctx.sheet, *engine, ctx.port});
+    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, *port, *session);
     view->resize(1024 - 240, 768 - 130);
     view->show();
     view->OnInitialUpdate();

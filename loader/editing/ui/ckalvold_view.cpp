@@ -108,17 +108,16 @@ std::optional<SheetKey> SheetKeyOf(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 CKalvoLDView::CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                           transfer::TransferEngine& engine)
+                           EditingSession& session)
     : QTableView(parent),
       ctx_(ctx),
       port_(port),
-      sheet_(ctx.sheet),
-      polls_(ctx.link, engine, ctx.catalogue.specialRegs),
-      editor_(EditSurroundings{ctx.store, ctx.catalogue, ctx.textTable, ctx.link, polls_,
-                               sheet_.undo, ctx.port}),
-      grid_(SheetSurroundings{sheet_, editor_, ctx.store, ctx.catalogue, ctx.textTable, ctx.link,
-                              ctx.port}),
-      comparison_(ComparisonSurroundings{ctx.store, ctx.catalogue, sheet_, ctx.link, engine}) {
+      session_(session),
+      sheet_(session.Sheet()),
+      polls_(session.Polls()),
+      editor_(session.Editor()),
+      grid_(session.Operations()),
+      comparison_(session.Comparison()) {
   setObjectName("CKalvoLDView");
   model_ = new SheetModel(grid_, port_, this);
   setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
@@ -481,7 +480,7 @@ void CKalvoLDView::RunCommand(int command) {
       break;
     case sheet_command::MoveStation:
       if (core::BusyCheck(ctx_)) break;
-      utility::ui::RunStationNoChange(ctx_, port_, editor_, this);
+      utility::ui::RunStationNoChange(ctx_, port_, session_, this);
       break;
     case sheet_command::Related:
       if (openRelated) openRelated();

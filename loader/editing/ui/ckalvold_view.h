@@ -12,11 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "loader/editing/command_poll.h"
-#include "loader/editing/parameter_sheet.h"
-#include "loader/editing/sheet_comparison.h"
-#include "loader/editing/sheet_editor.h"
-#include "loader/editing/value_editor.h"
+#include "loader/editing/editing_session.h"
 
 class QLabel;
 class QMenu;
@@ -28,10 +24,6 @@ struct LoaderContext;
 namespace vrx::shell::ui {
 class QtUserPort;
 }
-namespace vrx::transfer {
-class TransferEngine;
-}
-
 namespace vrx::editing::ui {
 
 class SheetModel;
@@ -43,14 +35,15 @@ class CKalvoLDView : public QTableView {
  public:
   static constexpr int kStatusTimerMs = 1000;
 
-  // The context, the port and the engine outlive the view.
+  // The context, the port and the editing session outlive the view.
   CKalvoLDView(QWidget* parent, core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-               transfer::TransferEngine& engine);
+               EditingSession& session);
   ~CKalvoLDView() override;
 
   // What the station tree fills (sheet kind, rows, group name) before it
   // calls OnInitialUpdate or Refresh: the context's sheet.
   ParameterSheet& Data() { return sheet_; }
+  EditingSession& Session() { return session_; }
   SheetEditor& Grid() { return grid_; }
   ValueEditor& Editor() { return editor_; }
   CommandPolls& Polls() { return polls_; }
@@ -113,11 +106,12 @@ class CKalvoLDView : public QTableView {
 
   core::LoaderContext& ctx_;
   shell::ui::QtUserPort& port_;
+  EditingSession& session_;
   ParameterSheet& sheet_;
-  CommandPolls polls_;
-  ValueEditor editor_;
-  SheetEditor grid_;
-  SheetComparison comparison_;
+  CommandPolls& polls_;
+  ValueEditor& editor_;
+  SheetEditor& grid_;
+  SheetComparison& comparison_;
   SheetModel* model_ = nullptr;
   QLabel* corner_ = nullptr;
   QTimer* compareTimer_ = nullptr;

@@ -292,10 +292,11 @@ void CDetailDlg::done(int result) {
 }
 
 void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                      editing::ui::CKalvoLDView& view) {
-  const int row = view.Grid().RelatedRow();
+                      editing::EditingSession& session, editing::ui::CKalvoLDView& view) {
+  const int row = session.Operations().RelatedRow();
   if (row < 0) return;
-  CDetailDlg dlg(ctx, port, view.Editor(), view.Data(), row, view.Grid().RelatedColumn(), &view);
+  CDetailDlg dlg(ctx, port, session.Editor(), session.Sheet(), row,
+                 session.Operations().RelatedColumn(), &view);
   view.afterPoll = [&dlg] { dlg.RefreshValues(); };
   dlg.exec();
   view.afterPoll = nullptr;

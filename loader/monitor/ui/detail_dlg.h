@@ -21,6 +21,9 @@ struct LoaderContext;
 namespace vrx::shell::ui {
 class QtUserPort;
 }
+namespace vrx::editing {
+class EditingSession;
+}
 namespace vrx::editing::ui {
 class CKalvoLDView;
 }
@@ -85,10 +88,10 @@ class CDetailDlg : public QDialog {
 };
 
 // Context menu item 310 of the sheet: the screen for the sheet's remembered
-// row and current column; afterwards the sheet's dependents of what was
-// written here and the sheet's refresh. While it is open the sheet's
+// row and current column, editing through the session; afterwards the
+// dependents of what was written here. While it is open the sheet's
 // command poll dialogs refresh its values when they close.
 void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                      editing::ui::CKalvoLDView& view);
+                      editing::EditingSession& session, editing::ui::CKalvoLDView& view);
 
 }  // namespace vrx::monitor::ui

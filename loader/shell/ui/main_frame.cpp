@@ -61,6 +61,7 @@ CMainFrame::~CMainFrame() {
   }
   delete sheet_;
   sheet_ = nullptr;
+  session_.reset();
   engine_.reset();
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
@@ -176,10 +177,14 @@ bool CMainFrame::CreateClient() {
   tree_ = new CTreeExp(editing::TreeSurroundings{ctx_.catalogue, ctx_.sheet, ctx_.viewFlags,
                                                  ctx_.textTable, ctx_.port, ctx_.paths.workDir},
                        port_, splitter_);
-  sheet_ = new CKalvoLDView(splitter_, ctx_, port_, Engine());
+  // One editing session for every window that edits: the sheet, the
+  // related screen, the station commands.
+  session_ = std::make_unique<editing::EditingSession>(editing::SessionSurroundings{
+      ctx_.store, ctx_.catalogue, ctx_.textTable, ctx_.link, ctx_.sheet, Engine(), ctx_.port});
+  sheet_ = new CKalvoLDView(splitter_, ctx_, port_, *session_);
   sheet_->moveStation = true;
   sheet_->relatedScreen = true;
-  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *sheet_); };
+  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *session_, *sheet_); };
   // The tree loads a group into the sheet's core; the view then shows it
   // from the top (a new group) or where it was (the same group reloaded).
   connect(tree_, &CTreeExp::groupSelected, this, [this](bool resetView) {
@@ -489,7 +494,7 @@ void CMainFrame::OnFavoritesSave() {
 }
 void CMainFrame::OnStationNoChange() {
   if (BusyCheck(ctx_)) return;
-  if (sheet_) utility::ui::RunStationNoChange(ctx_, port_, sheet_->Editor(), this);
+  if (session_) utility::ui::RunStationNoChange(ctx_, port_, *session_, this);
 }
 void CMainFrame::OnCompareModule() {
   if (sheet_) sheet_->CompareWithModules();

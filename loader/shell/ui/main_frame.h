@@ -28,6 +28,9 @@ namespace vrx::transfer {
 class TransferEngine;
 }
 
+namespace vrx::editing {
+class EditingSession;
+}
 namespace vrx::editing::ui {
 class CTreeExp;
 class CKalvoLDView;
@@ -162,6 +165,8 @@ class CMainFrame : public QMainWindow {
   QPrinter* printer_ = nullptr;
   int lockTimer_ = 0;
   std::unique_ptr<transfer::TransferEngine> engine_;
+  // After the engine (its polls use it), before the sheet view.
+  std::unique_ptr<editing::EditingSession> session_;
   std::unique_ptr<trend::TrendFeature> trend_;
   std::array<trend::ui::CTrendDefDlg*, 3> trendDialogs_{};
 };

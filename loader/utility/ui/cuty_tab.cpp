@@ -10,6 +10,7 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
+#include "loader/editing/editing_session.h"
 #include "loader/editing/ui/value_input.h"
 #include "loader/shell/ui/qt_user_port.h"
 
@@ -132,7 +133,8 @@ void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port, QWi
 }
 
 int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::ValueEditor& editor, QWidget* parent) {
+                       editing::EditingSession& session, QWidget* parent) {
+  editing::ValueEditor& editor = session.Editor();
   const MoveSurroundings env{ctx.store, ctx.textTable, ctx.port};
   return RunMoveStation(
       env,

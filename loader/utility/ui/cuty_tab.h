@@ -20,9 +20,8 @@ namespace vrx::shell::ui {
 class QtUserPort;
 }
 namespace vrx::editing {
-class ParameterSheet;
-class ValueEditor;
-}  // namespace vrx::editing
+class EditingSession;
+}
 
 namespace vrx::utility::ui {
 
@@ -74,6 +73,6 @@ void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
 // the two station picks through the editor's pick lists, the question, the
 // move. Returns the destination, 0 when nothing moved.
 int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::ValueEditor& editor, QWidget* parent = nullptr);
+                       editing::EditingSession& session, QWidget* parent = nullptr);
 
 }  // namespace vrx::utility::ui

@@ -46,6 +46,8 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
   // Notices go through the application's event loop, as in the program.
   shell::ui::QtUserPort qtPort{test::TestApp()};
+  EditingSession session{SessionSurroundings{ctx.store, ctx.catalogue, ctx.textTable, ctx.link,
+                                             ctx.sheet, engine, ctx.port}};
   std::unique_ptr<CKalvoLDView> view;
   int svRow = -1;
 
@@ -60,7 +62,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
     codes[3] = "VRXAHKK00GC";
     codes[4] = "VRXAHKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<CKalvoLDView>(nullptr, ctx, qtPort, engine);
+    view = std::make_unique<CKalvoLDView>(nullptr, ctx, qtPort, session);
     view->resize(900, 400);
     view->show();
     ShowGroupWith("SV");

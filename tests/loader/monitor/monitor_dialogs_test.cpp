@@ -235,6 +235,8 @@ TEST_F(StatusScreen, EighteenBarsShowTheSecondRowStartingAfterAddress64) {
 
 struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
+  editing::EditingSession session{editing::SessionSurroundings{
+      ctx.store, ctx.catalogue, ctx.textTable, ctx.link, ctx.sheet, engine, ctx.port}};
   shell::ui::QtUserPort qtPort{test::TestApp()};
   std::unique_ptr<editing::ui::CKalvoLDView> view;
   int row = -1;
@@ -250,7 +252,7 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
     codes[1] = "VRXASKK00GC";
     codes[2] = "VRXASKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, qtPort, engine);
+    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, qtPort, session);
     view->resize(900, 400);
     view->show();
   }
@@ -321,7 +323,7 @@ TEST_F(RelatedScreenWindow, JpegPictureAndDocumentWithManual) {
 TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
   PickRow("PBAND", 1);
   view->relatedScreen = true;
-  view->openRelated = [this] { RunRelatedScreen(ctx, qtPort, *view); };
+  view->openRelated = [this] { RunRelatedScreen(ctx, qtPort, session, *view); };
   auto menu = view->BuildContextMenu({1, row});
   QAction* item = nullptr;
   for (QAction* a : menu->actions())

@@ -19,9 +19,9 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/command_poll.h"
+#include "loader/editing/editing_session.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/input_code_dlg.h"
-#include "loader/editing/value_editor.h"
 #include "loader/output/parameter_list_output.h"
 #include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/shell/ui/qt_user_port.h"
@@ -45,11 +45,10 @@ QStringList Items(const QComboBox* c) {
 
 struct Dialogs : link::test::ContextFixture, ::testing::Test {
   transfer::TransferEngine engine{ctx.link, ctx.store, ctx.catalogue, ctx.meter};
-  editing::CommandPolls polls{ctx.link, engine, ctx.catalogue.specialRegs};
   editing::ParameterSheet sheet{ctx.store, ctx.catalogue};
   test::StoreNoticeLog notices{ctx.store};
-  editing::ValueEditor editor{editing::EditSurroundings{ctx.store, ctx.catalogue, ctx.textTable,
-                                                        ctx.link, polls, sheet.undo, ctx.port}};
+  editing::EditingSession session{editing::SessionSurroundings{
+      ctx.store, ctx.catalogue, ctx.textTable, ctx.link, sheet, engine, ctx.port}};
   shell::ui::QtUserPort qtPort{nullptr};
 
   void SetUp() override {
@@ -142,7 +141,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   QTimer::singleShot(50, [&] { PickLater(20, &destinations); });
   user.QueueAnswer(Answer::Yes);
   const auto event = ctx.store.Record(17);
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, editor), 20);
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 20);
   EXPECT_EQ(sources, (QStringList{" 0:St. 1", " 1:St. 3", " 2:St.17"}));
   // Only the event half is offered for an event station.
   ASSERT_EQ(destinations.size(), 16);
@@ -155,7 +154,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   const std::size_t asked = user.Messages().size();
   PickLater(1);
   QTimer::singleShot(50, [&] { PickLater(0); });
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, editor), 0);
+  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 0);
   EXPECT_TRUE(ctx.store.stationExists[1]);
   EXPECT_EQ(user.Messages().size(), asked);
 }
