@@ -117,15 +117,19 @@ int LoopListOfKind(int kind) {
   }
 }
 
-int StationStore::CheckVersion(int station, int reg) {
-  if (!ValidStation(station)) return 0;
+bool StationStore::FirmwareTooOld(int station, int reg) const {
+  if (!ValidStation(station)) return false;
   const std::string_view minimum = catalogue_.versionTable.Of(reg);
   const StationRecord& rec = Record(station);
   char version[5] = {};
   for (int i = 0; i < 4; ++i)
     version[i] = rec.versionCode[i] < 0x100 ? static_cast<char>(rec.versionCode[i]) : '?';
   const std::string_view have(version, std::strlen(version));
-  if (minimum.empty() || have.empty() || !(have < minimum)) return 0;
+  return !minimum.empty() && !have.empty() && have < minimum;
+}
+
+int StationStore::CheckVersion(int station, int reg) {
+  if (!FirmwareTooOld(station, reg)) return 0;
   MarkUnsupported(station, reg, 1);
   return 1;
 }
