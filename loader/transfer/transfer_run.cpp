@@ -185,7 +185,7 @@ int TransferRun::TransferThread(TransferMode mode, BackupOffer backup) {
   auto& store = store_;
   // An online start that found a station not defined reports what changed;
   // one that assumed all stations keeps only those that answer.
-  std::array<std::uint8_t, link::kStationCount + 1> kept{};
+  DefinedStations kept{};
   bool keep = false;
   const bool assumedAll = mode == TransferMode::OnlineStart && assumedAllStations.load();
   if (mode == TransferMode::OnlineStart) {
@@ -228,16 +228,18 @@ int TransferRun::TransferThread(TransferMode mode, BackupOffer backup) {
     }
     if (link_.portHandle) link::ClosePort(link_);
   }
-  if (keep) {
-    std::string list;
-    for (int s = 1; s <= link::kStationCount; ++s)
-      if (kept[s] != store.stationExists[s]) list += std::to_string(s) + ",";
-    if (!list.empty())
-      Tell(Port(), Text(text_id::kDefinedStationsChanged) + "=" + list, Buttons::Ok,
-           Icon::Information);
-  }
+  if (keep) ReportDefinedStationsChanged(kept);
   onlineStartMarker = 0;
   return result;
+}
+
+void TransferRun::ReportDefinedStationsChanged(const DefinedStations& before) {
+  std::string list;
+  for (int s = 1; s <= link::kStationCount; ++s)
+    if (before[s] != store_.stationExists[s]) list += std::to_string(s) + ",";
+  if (!list.empty())
+    Tell(Port(), Text(text_id::kDefinedStationsChanged) + "=" + list, Buttons::Ok,
+         Icon::Information);
 }
 
 void TransferRun::ComputeTransferWeight(TransferMode mode) {

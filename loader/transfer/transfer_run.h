@@ -100,6 +100,7 @@ class TransferRun {
 
  private:
   using StationFlags = std::array<bool, link::kStationCount + 1>;
+  using DefinedStations = decltype(catalogue::StationStore::stationExists);
   // What the checks before the blocks found.
   struct CheckOutcome {
     int result = -1;             // of the last identity read
@@ -107,6 +108,8 @@ class TransferRun {
     StationFlags answered{};     // defined stations that answered it
   };
 
+  // After an online start: the stations whose definition it changed.
+  void ReportDefinedStationsChanged(const DefinedStations& before);
   // The phases of TransferAll.
   void BeginRun();
   void CheckModels(CheckOutcome& outcome);
