@@ -29,8 +29,6 @@ class ConsoleUserPort final : public platform::UserPort {
   }
   void MeterPosition(int) override {}
   void StatusText(const std::string&) override {}
-  void RefreshTree() override {}
-  void RefreshSheet() override {}
 
  private:
   Policy policy_;

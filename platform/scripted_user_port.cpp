@@ -32,16 +32,6 @@ std::vector<std::string> ScriptedUserPort::StatusTexts() const {
   return status_;
 }
 
-int ScriptedUserPort::TreeRefreshes() const {
-  std::lock_guard lk(mutex_);
-  return treeRefreshes_;
-}
-
-int ScriptedUserPort::SheetRefreshes() const {
-  std::lock_guard lk(mutex_);
-  return sheetRefreshes_;
-}
-
 std::vector<std::string> ScriptedUserPort::FileDialogTitles() const {
   std::lock_guard lk(mutex_);
   return fileTitles_;
@@ -92,16 +82,6 @@ void ScriptedUserPort::MeterPosition(int percent) {
 void ScriptedUserPort::StatusText(const std::string& text) {
   std::lock_guard lk(mutex_);
   status_.push_back(text);
-}
-
-void ScriptedUserPort::RefreshTree() {
-  std::lock_guard lk(mutex_);
-  ++treeRefreshes_;
-}
-
-void ScriptedUserPort::RefreshSheet() {
-  std::lock_guard lk(mutex_);
-  ++sheetRefreshes_;
 }
 
 }  // namespace vrx::platform

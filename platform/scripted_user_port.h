@@ -30,8 +30,6 @@ class ScriptedUserPort final : public UserPort {
   std::vector<MessageCall> Messages() const;
   std::vector<int> MeterPositions() const;
   std::vector<std::string> StatusTexts() const;
-  int TreeRefreshes() const;
-  int SheetRefreshes() const;
   std::vector<std::string> FileDialogTitles() const;
 
   void SetCodePage(const std::string& codePage) override;
@@ -45,8 +43,6 @@ class ScriptedUserPort final : public UserPort {
                              const std::string& startFolder) override;
   void MeterPosition(int percent) override;
   void StatusText(const std::string& text) override;
-  void RefreshTree() override;
-  void RefreshSheet() override;
 
  private:
   mutable std::mutex mutex_;
@@ -58,8 +54,6 @@ class ScriptedUserPort final : public UserPort {
   std::vector<int> meter_;
   std::vector<std::string> status_;
   std::vector<std::string> fileTitles_;
-  int treeRefreshes_ = 0;
-  int sheetRefreshes_ = 0;
 };
 
 }  // namespace vrx::platform

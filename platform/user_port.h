@@ -43,10 +43,7 @@ class UserPort {
   virtual void MeterPosition(int percent) = 0;
   // The first pane of the status bar (link status line).
   virtual void StatusText(const std::string& text) = 0;
-
-  // Notifications that the data behind the tree or the sheet changed.
-  virtual void RefreshTree() = 0;
-  virtual void RefreshSheet() = 0;
+  // (What the tree and the sheet show follows the station store's notices.)
 };
 
 }  // namespace vrx::platform

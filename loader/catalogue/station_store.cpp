@@ -119,11 +119,7 @@ int LoopListOfKind(int kind) {
   }
 }
 
-int StationStore::CheckVersion(int station, int reg) {
-  return MarkIfTooNew(station, reg) ? 1 : 0;
-}
-
-bool StationStore::MarkIfTooNew(int station, int reg) {
+bool StationStore::FirmwareTooOld(int station, int reg) const {
   if (!ValidStation(station)) return false;
   const std::string_view minimum = catalogue_.versionTable.Of(reg);
   const StationRecord& rec = Record(station);
@@ -131,7 +127,15 @@ bool StationStore::MarkIfTooNew(int station, int reg) {
   for (int i = 0; i < 4; ++i)
     version[i] = rec.versionCode[i] < 0x100 ? static_cast<char>(rec.versionCode[i]) : '?';
   const std::string_view have(version, std::strlen(version));
-  if (minimum.empty() || have.empty() || !(have < minimum)) return false;
+  return !minimum.empty() && !have.empty() && have < minimum;
+}
+
+int StationStore::CheckVersion(int station, int reg) {
+  return MarkIfTooNew(station, reg) ? 1 : 0;
+}
+
+bool StationStore::MarkIfTooNew(int station, int reg) {
+  if (!FirmwareTooOld(station, reg)) return false;
   if (reg >= kFirstInputRegister && reg < kFirstInputRegister + kRegisterCount)
     (*unsupported_)[station][reg - kFirstInputRegister] = 1;
   return true;

@@ -120,6 +120,10 @@ class StationStore {
   // favorites (kind 0) take their sub-kind (0 control, 1 event, 2..4 analog).
   int StationApplies(int station, int kind, int favoriteSubKind = 0) const;
 
+  // True when the station's firmware is older than the register needs.
+  bool FirmwareTooOld(int station, int reg) const;
+  // 1 when the firmware is too old for the register, which is then marked
+  // unsupported; else 0.
   int CheckVersion(int station, int reg);
   int ReadValue(int station, int reg, std::uint16_t& out);
   int StoreValue(int station, int reg, std::uint16_t value);

@@ -8,7 +8,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/value_editor.h"
 #include "loader/link/link.h"
-#include "loader/transfer/transfer_engine.h"
+#include "loader/link/transfer_status.h"
 #include "platform/user_port.h"
 
 namespace vrx::editing {
@@ -498,7 +498,7 @@ SheetChange SheetEditor::Undo() {
 }
 
 std::string SheetEditor::StatusLine() const {
-  return transfer::TransferStatusText(env_.link);
+  return link::TransferStatusText(env_.link);
 }
 
 }  // namespace vrx::editing

@@ -41,7 +41,7 @@ TEST(ScriptedUserPort, AnswersFromTheQueueThenTheDefault) {
   EXPECT_EQ(m[3].answer, Answer::No);
 }
 
-TEST(ScriptedUserPort, RecordsFileChoicesMeterStatusAndRefreshes) {
+TEST(ScriptedUserPort, RecordsFileChoicesMeterAndStatus) {
   ScriptedUserPort port;
   EXPECT_EQ(port.CodePage(), "CP932");
   port.SetCodePage("CP1252");
@@ -54,13 +54,8 @@ TEST(ScriptedUserPort, RecordsFileChoicesMeterStatusAndRefreshes) {
   port.MeterPosition(0);
   port.MeterPosition(50);
   port.StatusText("COM1 19200");
-  port.RefreshTree();
-  port.RefreshSheet();
-  port.RefreshSheet();
   EXPECT_EQ(port.MeterPositions(), (std::vector<int>{0, 50}));
   EXPECT_EQ(port.StatusTexts(), std::vector<std::string>{"COM1 19200"});
-  EXPECT_EQ(port.TreeRefreshes(), 1);
-  EXPECT_EQ(port.SheetRefreshes(), 2);
 }
 
 TEST(ScriptedUserPort, WorkersMayCallItTogether) {

@@ -52,7 +52,6 @@ CMainFrame::CMainFrame(LoaderContext& ctx, QtUserPort& port, FrameHooks hooks,
 CMainFrame::~CMainFrame() {
   // The sheet's command polls use the engine: the sheet goes first. A
   // transfer still running ends (cooperatively) before the locks go.
-  port_.onRefreshSheet = nullptr;
   ctx_.store.Notices().SetDelivery({});
   // The trend dialogs go with the window, before the trend feature does.
   for (auto*& dlg : trendDialogs_) {
@@ -66,7 +65,6 @@ CMainFrame::~CMainFrame() {
   if (lockTimer_) killTimer(lockTimer_);
   port_.onMeterPosition = nullptr;
   port_.onStatusText = nullptr;
-  port_.onRefreshTree = nullptr;
   port_.SetParentWindow(nullptr);
   DestroyFrame(ctx_, ctx_.sync, hooks_, instanceLock_, instanceMark_);
   delete printer_;
@@ -194,12 +192,6 @@ bool CMainFrame::CreateClient() {
     else
       sheet_->Refresh();
   });
-  // Data behind the sheet changed (a transfer ended, a file was loaded): the
-  // group on the sheet is loaded again.
-  port_.onRefreshTree = [this] { tree_->ReloadGroup(); };
-  port_.onRefreshSheet = [this] {
-    if (sheet_) sheet_->Refresh();
-  };
   // What the store says changed reaches its listeners (the tree, the sheet,
   // open screens) on this thread, once for all the changes made meanwhile.
   ctx_.store.Notices().SetDelivery([this](std::function<void()> call) {

@@ -164,16 +164,4 @@ void QtUserPort::StatusText(const std::string& text) {
   });
 }
 
-void QtUserPort::RefreshTree() {
-  PostToGui([this] {
-    if (onRefreshTree) onRefreshTree();
-  });
-}
-
-void QtUserPort::RefreshSheet() {
-  PostToGui([this] {
-    if (onRefreshSheet) onRefreshSheet();
-  });
-}
-
 }  // namespace vrx::shell::ui

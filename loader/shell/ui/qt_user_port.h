@@ -21,12 +21,10 @@ class QtUserPort final : public platform::UserPort {
   // The window that message boxes and file dialogs belong to (may be null).
   void SetParentWindow(QWidget* parent);
 
-  // Where meter positions, status texts and refresh requests go. Set by the
+  // Where meter positions and status texts go. Set by the
   // main window; calls arrive on the GUI thread.
   std::function<void(int)> onMeterPosition;
   std::function<void(const QString&)> onStatusText;
-  std::function<void()> onRefreshTree;
-  std::function<void()> onRefreshSheet;
 
   // Decodes a text of the current code page.
   QString Decode(const std::string& text) const;
@@ -46,8 +44,6 @@ class QtUserPort final : public platform::UserPort {
                              const std::string& startFolder) override;
   void MeterPosition(int percent) override;
   void StatusText(const std::string& text) override;
-  void RefreshTree() override;
-  void RefreshSheet() override;
 
  private:
   // Runs fn on the GUI thread and waits for it.

@@ -64,8 +64,6 @@ class RecordingPort final : public platform::UserPort {
   }
   void MeterPosition(int) override {}
   void StatusText(const std::string&) override {}
-  void RefreshTree() override {}
-  void RefreshSheet() override {}
 
  private:
   std::string Next() {

@@ -15,6 +15,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link_result.h"
+#include "loader/link/transfer_status.h"
 #include "tests/loader/link/link_fixture.h"
 
 namespace vrx::transfer {

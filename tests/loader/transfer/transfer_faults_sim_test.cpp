@@ -14,6 +14,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
+#include "loader/link/transfer_status.h"
 #include "loader/transfer/transfer_engine.h"
 #include "tests/loader/transfer/sim_plant.h"
 

@@ -12,6 +12,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
 #include "loader/link/link_result.h"
+#include "loader/link/transfer_status.h"
 #include "loader/transfer/transfer_engine.h"
 #include "tests/loader/transfer/sim_plant.h"
 
