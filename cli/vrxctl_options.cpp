@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/parse_int.h"
-#include "loader/catalogue/language_list.h"
+#include "loader/base/language_list.h"
 
 namespace vrx::cli {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "loader/core/com_settings.h"
+#include "loader/base/com_settings.h"
 #include "platform/settings_store.h"
 
 namespace {

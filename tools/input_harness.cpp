@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/parse_int.h"
+#include "loader/base/language_list.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/language_list.h"
 #include "loader/catalogue/para_def.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/core/loader_context.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/parse_int.h"
+#include "loader/base/language_list.h"
 #include "loader/catalogue/classification.h"
-#include "loader/catalogue/language_list.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/editing/command_poll.h"

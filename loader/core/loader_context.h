@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "loader/base/com_settings.h"
+#include "loader/base/meter.h"
+#include "loader/base/paths.h"
+#include "loader/base/sync_objects.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/core/com_settings.h"
-#include "loader/core/meter.h"
-#include "loader/core/paths.h"
-#include "loader/core/sync_objects.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/view_flags.h"
 #include "loader/link/link.h"

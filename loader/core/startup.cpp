@@ -1,6 +1,6 @@
 #include "loader/core/startup.h"
 
-#include "loader/catalogue/language_list.h"
+#include "loader/base/language_list.h"
 #include "loader/core/working_folder.h"
 #include "platform/regular_file.h"
 #include "platform/runtime_dir.h"

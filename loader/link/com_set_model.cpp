@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "common/codepage.h"
+#include "loader/base/language_list.h"
 #include "loader/catalogue/classification.h"
-#include "loader/catalogue/language_list.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "loader/editing/view_flags.h"

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
+#include "loader/base/com_settings.h"
+#include "loader/base/paths.h"
 #include "loader/catalogue/classification.h"
-#include "loader/core/com_settings.h"
-#include "loader/core/paths.h"
 #include "loader/link/link_result.h"
 #include "loader/link/link_state.h"
 #include "platform/clock.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "loader/core/sync_objects.h"
+#include "loader/base/sync_objects.h"
 #include "platform/named_lock.h"
 #include "platform/window_registry.h"
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "loader/base/meter.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/meter.h"
 #include "loader/link/link.h"
 #include "loader/transfer/run_planner.h"
 #include "loader/transfer/transfer_run.h"

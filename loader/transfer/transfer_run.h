@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/base/meter.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/meter.h"
 #include "loader/link/link.h"
 #include "loader/transfer/run_planner.h"
 #include "platform/user_port.h"

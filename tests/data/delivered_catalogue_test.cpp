@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
+#include "loader/base/language_list.h"
 #include "loader/catalogue/csv_fields.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
 #include "platform/regular_file.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "common/codepage.h"
-#include "loader/catalogue/language_list.h"
+#include "loader/base/language_list.h"
 #include "loader/catalogue/text_table.h"
 #include "tests/support/test_env.h"
 

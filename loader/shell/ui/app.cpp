@@ -11,7 +11,7 @@
 
 #include "common/ui/app_icon.h"
 #include "common/version.h"
-#include "loader/core/com_settings.h"
+#include "loader/base/com_settings.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/setup/ui/startup_flow.h"

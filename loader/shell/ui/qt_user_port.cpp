@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "common/codepage.h"
+#include "loader/base/com_settings.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/com_settings.h"
 #include "platform/named_lock.h"
 
 namespace vrx::shell::ui {

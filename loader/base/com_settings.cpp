@@ -1,8 +1,8 @@
-#include "loader/core/com_settings.h"
+#include "loader/base/com_settings.h"
 
 #include <map>
 
-#include "loader/catalogue/language_list.h"
+#include "loader/base/language_list.h"
 #include "platform/settings_store.h"
 
 namespace vrx::core {

@@ -1,4 +1,4 @@
-#include "loader/core/com_settings.h"
+#include "loader/base/com_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

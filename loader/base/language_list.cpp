@@ -1,4 +1,4 @@
-#include "loader/catalogue/language_list.h"
+#include "loader/base/language_list.h"
 
 #include "platform/regular_file.h"
 
