@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/sim_process.h"
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/link/link.h"
 
 #ifdef VRX_HAVE_LIBMODBUS

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/setup/initial_values.h"
 #include "loader/shell/ui/qt_user_port.h"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "bench/sim_process.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/setup/startup_sequence.h"
 #include "loader/transfer/transfer_engine.h"

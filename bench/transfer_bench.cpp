@@ -63,9 +63,9 @@
 #include <vector>
 
 #include "bench/sim_process.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/station_io.h"
 #include "loader/transfer/transfer_engine.h"

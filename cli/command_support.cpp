@@ -6,8 +6,8 @@
 
 #include "cli/command_files.h"
 #include "common/station_list.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 #include "loader/transfer/parameter_file_edit.h"

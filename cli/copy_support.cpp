@@ -2,9 +2,9 @@
 
 #include "cli/command_support.h"
 #include "common/codepage.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/core/loader_context.h"
 
 namespace vrx::cli {
 

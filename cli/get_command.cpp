@@ -9,9 +9,9 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/parameter_request.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/value_format.h"
-#include "loader/core/loader_context.h"
 #include "loader/output/parameter_list.h"
 #include "loader/transfer/transfer_engine.h"
 

@@ -4,9 +4,9 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/table_check.h"
-#include "loader/core/loader_context.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/parameter_file.h"
 

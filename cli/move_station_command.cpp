@@ -3,7 +3,7 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/copy_support.h"
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/transfer/parameter_file_edit.h"
 #include "platform/file_edit_lock.h"
 

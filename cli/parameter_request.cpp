@@ -5,10 +5,10 @@
 
 #include "cli/command_support.h"
 #include "common/codepage.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/value_format.h"
-#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 #include "loader/output/parameter_list.h"

@@ -6,7 +6,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/monitor/module_status.h"
 
 namespace vrx::cli {

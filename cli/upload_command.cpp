@@ -11,8 +11,8 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"

@@ -15,9 +15,9 @@
 #include "cli/console_user_port.h"
 #include "cli/vrxctl_options.h"
 #include "common/version.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/startup.h"
 #include "loader/catalogue/table_check.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
 #include "loader/trend/trend_blocks.h"
 #include "loader/trend/trend_sampler.h"
 

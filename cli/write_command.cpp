@@ -8,7 +8,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/version.h"
-#include "loader/core/working_folder.h"
+#include "loader/app/working_folder.h"
 #include "platform/clock.h"
 #include "sim/fault_injector.h"
 #include "sim/frame_assembler.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "common/parse_int.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/startup.h"
 #include "loader/base/language_list.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/para_def.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/communication_dlg.h"

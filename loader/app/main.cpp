@@ -1,5 +1,5 @@
 // vrx-loader: the parameter loader of the VRX module line.
-#include "loader/shell/ui/app.h"
+#include "loader/app/app.h"
 
 int main(int argc, char** argv) {
   vrx::shell::ui::CKalvoLDApp app;

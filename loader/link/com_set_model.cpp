@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "common/codepage.h"
+#include "loader/app/loader_context.h"
 #include "loader/base/language_list.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/view_flags.h"
 
 namespace vrx::link {

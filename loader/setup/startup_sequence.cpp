@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "loader/app/loader_context.h"
 #include "loader/base/com_settings.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/view_flags.h"
 #include "loader/transfer/parameter_file_reader.h"
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 

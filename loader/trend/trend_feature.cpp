@@ -4,8 +4,8 @@
 
 #include "common/codepage.h"
 #include "common/parse_int.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/value_format.h"
-#include "loader/core/loader_context.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "platform/window_registry.h"

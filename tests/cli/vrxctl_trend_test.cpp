@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/trend_buffer.h"
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/trend/trend_feature.h"
 #include "loader/trend/trend_sampler.h"
 #include "platform/named_lock.h"

@@ -11,7 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/editing/ui/communication_dlg.h"
 #include "loader/editing/ui/sheet_model.h"
 #include "loader/editing/ui/value_input.h"

@@ -14,9 +14,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/editing/ui/value_input.h"
 #include "loader/monitor/ui/picture_loader.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/monitor/ui/picture_loader.h"
 #include "loader/shell/ui/qt_user_port.h"
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/shell/ui/dialog_buttons.h"
 #include "loader/shell/ui/qt_user_port.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "common/codepage.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/value_input.h"
 #include "loader/editing/value_editor.h"

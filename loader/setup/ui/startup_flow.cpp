@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <filesystem>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/cinit_mode_dlg.h"
 #include "loader/setup/ui/cinit_select_dlg.h"

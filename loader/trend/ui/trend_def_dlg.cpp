@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::trend::ui {

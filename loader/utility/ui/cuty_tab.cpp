@@ -8,8 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/editing_session.h"
 #include "loader/editing/ui/value_input.h"
 #include "loader/shell/ui/qt_user_port.h"

@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "loader/app/loader_context.h"
+#include "loader/app/working_folder.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/working_folder.h"
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "loader/app/working_folder.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/working_folder.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/settings_store.h"
 #include "tests/loader/link/link_fixture.h"

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "loader/app/frame_lifecycle.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/frame_lifecycle.h"
 #include "platform/settings_store.h"
 #include "tests/loader/link/link_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "platform/fake_serial_device.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/link/test_slave.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/link/link.h"
 #include "loader/link/modbus_rtu.h"
 #include "loader/link/serial_port.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/link/link.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/test_env.h"

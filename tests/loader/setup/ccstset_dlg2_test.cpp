@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "loader/core/loader_context.h"
-#include "loader/core/working_folder.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/working_folder.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"

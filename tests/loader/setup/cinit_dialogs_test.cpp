@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "loader/app/loader_context.h"
+#include "loader/app/startup.h"
+#include "loader/app/working_folder.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
-#include "loader/core/working_folder.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/cinit_mode_dlg.h"
 #include "loader/setup/ui/cinit_select_dlg.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "loader/app/startup.h"
+#include "loader/app/working_folder.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/startup.h"
-#include "loader/core/working_folder.h"
 #include "loader/link/link_result.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "loader/core/loader_context.h"
-#include "loader/core/working_folder.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/working_folder.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/setup/ui/pilc_set_dlg.h"

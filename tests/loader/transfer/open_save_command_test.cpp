@@ -4,17 +4,17 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "loader/app/loader_context.h"
+#include "loader/app/main_frame.h"
+#include "loader/app/menu_model.h"
+#include "loader/app/working_folder.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/working_folder.h"
-#include "loader/shell/menu_model.h"
-#include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"
-#include "tests/loader/shell/frame_fixture.h"
+#include "tests/loader/app/frame_fixture.h"
 #include "tests/support/store_notice_log.h"
 #include "tests/support/test_env.h"
 

@@ -11,9 +11,9 @@
 #include <deque>
 #include <filesystem>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/core/loader_context.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::transfer {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/clock.h"
 #include "platform/scripted_user_port.h"

@@ -14,11 +14,11 @@
 #include <QTest>
 #include <QThread>
 
+#include "loader/app/menu_model.h"
 #include "loader/editing/ui/tree_exp.h"
-#include "loader/shell/menu_model.h"
 #include "loader/trend/trend_feature.h"
+#include "tests/loader/app/frame_fixture.h"
 #include "tests/loader/link/pty_slave.h"
-#include "tests/loader/shell/frame_fixture.h"
 #include "tests/loader/trend/other_program_sampling.h"
 
 namespace vrx::trend::ui {

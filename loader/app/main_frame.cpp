@@ -1,4 +1,4 @@
-#include "loader/shell/ui/main_frame.h"
+#include "loader/app/main_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,9 +17,13 @@
 #include <cstring>
 
 #include "common/codepage.h"
+#include "loader/app/dialogs.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/menu_model.h"
+#include "loader/app/meter_bar.h"
+#include "loader/app/panes.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/editing/station_tree.h"
 #include "loader/link/ui/com_set_dlg.h"
 #include "loader/monitor/ui/detail_dlg.h"
@@ -27,10 +31,6 @@
 #include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
-#include "loader/shell/menu_model.h"
-#include "loader/shell/ui/dialogs.h"
-#include "loader/shell/ui/meter_bar.h"
-#include "loader/shell/ui/panes.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"

@@ -1,4 +1,4 @@
-#include "loader/core/working_folder.h"
+#include "loader/app/working_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // vrx-loader's command line without starting the program.
-#include "loader/shell/ui/command_line.h"
+#include "loader/app/command_line.h"
 
 #include <gtest/gtest.h>
 

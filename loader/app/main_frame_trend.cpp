@@ -3,9 +3,9 @@
 // Apart from main_frame.cpp, whose X11 header defines names Qt uses.
 #include <QKeyEvent>
 
+#include "loader/app/loader_context.h"
+#include "loader/app/main_frame.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
-#include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/trend/trend_feature.h"
 #include "loader/trend/ui/trend_def_dlg.h"

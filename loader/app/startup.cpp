@@ -1,7 +1,7 @@
-#include "loader/core/startup.h"
+#include "loader/app/startup.h"
 
+#include "loader/app/working_folder.h"
 #include "loader/base/language_list.h"
-#include "loader/core/working_folder.h"
 #include "platform/regular_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"

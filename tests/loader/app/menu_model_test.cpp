@@ -1,4 +1,4 @@
-#include "loader/shell/menu_model.h"
+#include "loader/app/menu_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "loader/shell/ui/app.h"
+#include "loader/app/app.h"
 
 #include <unistd.h>
 
@@ -11,12 +11,12 @@
 
 #include "common/ui/app_icon.h"
 #include "common/version.h"
+#include "loader/app/instance_check.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/main_frame.h"
+#include "loader/app/startup.h"
 #include "loader/base/com_settings.h"
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
 #include "loader/setup/ui/startup_flow.h"
-#include "loader/shell/instance_check.h"
-#include "loader/shell/ui/main_frame.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"

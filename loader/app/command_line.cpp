@@ -1,4 +1,4 @@
-#include "loader/shell/ui/command_line.h"
+#include "loader/app/command_line.h"
 
 #include <filesystem>
 #include <set>

@@ -1,4 +1,4 @@
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 
 #include "common/codepage.h"
 #include "loader/catalogue/text_ids.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/shell/ui/command_line.h"
+#include "loader/app/command_line.h"
 
 namespace vrx::shell::ui {
 

@@ -1,4 +1,4 @@
-#include "loader/shell/ui/meter_bar.h"
+#include "loader/app/meter_bar.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "loader/shell/frame_lifecycle.h"
+#include "loader/app/frame_lifecycle.h"
 
 class QAction;
 class QLabel;

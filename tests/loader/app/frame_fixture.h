@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "loader/core/loader_context.h"
-#include "loader/core/startup.h"
-#include "loader/core/working_folder.h"
-#include "loader/shell/ui/main_frame.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/main_frame.h"
+#include "loader/app/startup.h"
+#include "loader/app/working_folder.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"

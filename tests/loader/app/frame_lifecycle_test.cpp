@@ -1,10 +1,10 @@
-#include "loader/shell/frame_lifecycle.h"
+#include "loader/app/frame_lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"

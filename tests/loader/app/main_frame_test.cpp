@@ -1,4 +1,4 @@
-#include "loader/shell/ui/main_frame.h"
+#include "loader/app/main_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,20 @@
 #include <filesystem>
 #include <thread>
 
-#include "loader/core/loader_context.h"
-#include "loader/core/working_folder.h"
+#include "loader/app/app.h"
+#include "loader/app/dialogs.h"
+#include "loader/app/loader_context.h"
+#include "loader/app/menu_model.h"
+#include "loader/app/meter_bar.h"
+#include "loader/app/working_folder.h"
 #include "loader/editing/station_tree.h"
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/editing/ui/tree_exp.h"
 #include "loader/link/link.h"
-#include "loader/shell/menu_model.h"
-#include "loader/shell/ui/app.h"
-#include "loader/shell/ui/dialogs.h"
-#include "loader/shell/ui/meter_bar.h"
 #include "loader/shell/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
-#include "tests/loader/shell/frame_fixture.h"
+#include "tests/loader/app/frame_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"

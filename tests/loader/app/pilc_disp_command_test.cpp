@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "loader/app/menu_model.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
-#include "loader/shell/menu_model.h"
-#include "tests/loader/shell/frame_fixture.h"
+#include "tests/loader/app/frame_fixture.h"
 
 namespace vrx::shell::ui {
 namespace {

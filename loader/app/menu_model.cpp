@@ -1,4 +1,4 @@
-#include "loader/shell/menu_model.h"
+#include "loader/app/menu_model.h"
 
 #include "loader/catalogue/text_ids.h"
 

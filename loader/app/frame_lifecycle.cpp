@@ -1,6 +1,6 @@
-#include "loader/shell/frame_lifecycle.h"
+#include "loader/app/frame_lifecycle.h"
 
-#include "loader/core/loader_context.h"
+#include "loader/app/loader_context.h"
 
 namespace vrx::shell {
 

@@ -1,4 +1,4 @@
-#include "loader/shell/ui/dialogs.h"
+#include "loader/app/dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "common/version.h"
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/core/loader_context.h"
 #include "loader/shell/ui/qt_user_port.h"
 
 namespace vrx::shell::ui {

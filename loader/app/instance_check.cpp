@@ -1,4 +1,4 @@
-#include "loader/shell/instance_check.h"
+#include "loader/app/instance_check.h"
 
 #include "common/codepage.h"
 #include "platform/window_registry.h"

@@ -2,7 +2,7 @@
 // The small dialogs of the shell: the About box and the exit question.
 #include <QDialog>
 
-#include "loader/shell/frame_lifecycle.h"
+#include "loader/app/frame_lifecycle.h"
 
 class QPushButton;
 

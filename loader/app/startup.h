@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/app/loader_context.h"
 #include "loader/catalogue/classification.h"
-#include "loader/core/loader_context.h"
 
 namespace vrx::core {
 

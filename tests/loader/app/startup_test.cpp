@@ -1,4 +1,4 @@
-#include "loader/core/startup.h"
+#include "loader/app/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
