@@ -16,8 +16,8 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/editing/ui/ckalvold_view.h"
 #include "loader/setup/initial_values.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/regular_file.h"
 #include "tools/outline_groups.h"
 

@@ -29,9 +29,9 @@
 #include "loader/link/link.h"
 #include "loader/link/link_result.h"
 #include "loader/link/station_io.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/command_line_reader.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/setup/ui/pilc_set_sub_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/command_line_reader.h"
 
 namespace {

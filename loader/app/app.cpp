@@ -17,9 +17,9 @@
 #include "loader/app/startup.h"
 #include "loader/base/com_settings.h"
 #include "loader/setup/ui/startup_flow.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 

@@ -10,7 +10,7 @@
 #include "common/version.h"
 #include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::shell::ui {
 

@@ -31,10 +31,10 @@
 #include "loader/output/ui/cpara_list_dlg.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/trend/ui/trend_def_dlg.h"
+#include "loader/ui/qt_user_port.h"
 #include "loader/utility/ui/cuty_tab.h"
 
 #ifdef VRX_HAVE_X11

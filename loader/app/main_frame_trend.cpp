@@ -6,9 +6,9 @@
 #include "loader/app/loader_context.h"
 #include "loader/app/main_frame.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/trend/trend_feature.h"
 #include "loader/trend/ui/trend_def_dlg.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::shell::ui {
 

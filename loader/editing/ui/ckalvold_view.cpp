@@ -17,8 +17,8 @@
 #include "loader/editing/ui/value_input.h"
 #include "loader/setup/ui/ccstset_dlg2.h"
 #include "loader/setup/ui/cst_set_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/transfer_engine.h"
+#include "loader/ui/qt_user_port.h"
 #include "loader/utility/ui/cuty_tab.h"
 
 namespace vrx::editing::ui {

@@ -13,7 +13,7 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/command_poll.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
 

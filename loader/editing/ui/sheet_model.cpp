@@ -1,7 +1,7 @@
 #include "loader/editing/ui/sheet_model.h"
 
 #include "loader/catalogue/station_store.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
 

@@ -12,7 +12,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/station_tree_model.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
 

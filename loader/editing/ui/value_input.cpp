@@ -4,7 +4,7 @@
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/input_code_dlg.h"
 #include "loader/editing/ui/input_data_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
 

@@ -16,8 +16,8 @@
 #include "common/codepage.h"
 #include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/ui/dialog_buttons.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/dialog_buttons.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::link::ui {
 

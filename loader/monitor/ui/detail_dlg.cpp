@@ -21,7 +21,7 @@
 #include "loader/editing/ui/value_input.h"
 #include "loader/monitor/ui/picture_loader.h"
 #include "loader/monitor/ui/window_closer.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/regular_file.h"
 
 namespace vrx::monitor::ui {

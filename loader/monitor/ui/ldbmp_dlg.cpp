@@ -10,7 +10,7 @@
 #include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/monitor/ui/picture_loader.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::monitor::ui {
 

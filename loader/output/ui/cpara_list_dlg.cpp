@@ -17,7 +17,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/station_tree.h"
 #include "loader/output/parameter_list_output.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::output::ui {
 

@@ -8,8 +8,8 @@
 #include "loader/app/loader_context.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/ui/dialog_buttons.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/dialog_buttons.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 

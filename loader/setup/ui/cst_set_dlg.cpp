@@ -18,8 +18,8 @@
 #include "loader/editing/ui/value_input.h"
 #include "loader/editing/value_editor.h"
 #include "loader/setup/ui/pilc_set_sub_dlg.h"
-#include "loader/shell/ui/dialog_buttons.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/dialog_buttons.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 

@@ -11,7 +11,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/setup/pilc_builder.h"
 #include "loader/setup/station_definition.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 

@@ -10,7 +10,7 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 

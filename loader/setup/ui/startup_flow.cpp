@@ -9,8 +9,8 @@
 #include "loader/setup/ui/cinit_mode_dlg.h"
 #include "loader/setup/ui/cinit_select_dlg.h"
 #include "loader/setup/ui/cst_set_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
 #include "loader/transfer/parameter_file.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::setup::ui {
 

@@ -12,7 +12,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/editing_session.h"
 #include "loader/editing/ui/value_input.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::utility::ui {
 

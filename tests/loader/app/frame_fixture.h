@@ -11,7 +11,7 @@
 #include "loader/app/main_frame.h"
 #include "loader/app/startup.h"
 #include "loader/app/working_folder.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "platform/settings_store.h"

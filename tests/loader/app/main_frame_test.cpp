@@ -26,7 +26,7 @@
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/editing/ui/tree_exp.h"
 #include "loader/link/link.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/app/frame_fixture.h"

@@ -17,7 +17,7 @@
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/ui/station_tree_model.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"

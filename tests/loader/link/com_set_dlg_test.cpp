@@ -14,7 +14,7 @@
 
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/text_ids.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/settings_store.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"

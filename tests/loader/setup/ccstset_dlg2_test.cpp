@@ -12,7 +12,7 @@
 
 #include "loader/app/loader_context.h"
 #include "loader/app/working_folder.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 

@@ -23,7 +23,7 @@
 #include "loader/setup/ui/cinit_select_dlg.h"
 #include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/setup/ui/startup_flow.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"

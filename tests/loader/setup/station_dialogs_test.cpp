@@ -16,7 +16,7 @@
 #include "loader/setup/ui/cst_set_dlg.h"
 #include "loader/setup/ui/pilc_set_dlg.h"
 #include "loader/setup/ui/pilc_set_sub_dlg.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/store_notice_log.h"

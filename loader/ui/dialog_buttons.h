@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "loader/catalogue/text_table.h"
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 namespace vrx::shell::ui {
 

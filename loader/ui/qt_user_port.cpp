@@ -1,4 +1,4 @@
-#include "loader/shell/ui/qt_user_port.h"
+#include "loader/ui/qt_user_port.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "loader/shell/ui/dialog_buttons.h"
+#include "loader/ui/dialog_buttons.h"
 
 #include "loader/catalogue/text_ids.h"
 
