@@ -167,6 +167,15 @@ write("settings_file", "others.conf", "\xef\xbb\xbf[General]\r\ntop=1\r\n\r\n[Ot
       "OnOff_flg=1\r\nLanguage=9\r\nquoted=\"x;y\"\r\nmy%20key=\\x41\\tB\r\nsub\\key=@ByteArray(raw)\r\n")
 write("settings_file", "broken.conf", "[VRX_Support\nCom_no\n=5\n;Bps=1\n[%General]\nx=\"open\n")
 write("settings_file", "empty.conf", "")
+# A section named with a leading slash: QSettings writes "[/VRX_Support]"'s
+# keys as ours, while its list of keys names them with the slash (the
+# fuzzer once took them for someone else's keys that the save changed); the
+# second is the input that showed it.
+write("settings_file", "slash_section.conf", "[/VRX_Support]\nBps=5\n")
+write("settings_file", "slash_section_found.conf", bytes.fromhex(
+    "5b2f5652585f537570706f72745d0a4270733d350a2e0a4270733df6ffffff74653d310a436d645f"
+    "6f6d64653d310a436f6d5f17000000000000006e6f3d0a32655652585f53757031706f72742f5374"
+    "6f705f447562676d6f64653d300a4c746f7270705d436f6d5f6e6f3d0a32655f447562676d6f300a"))
 
 # --- view_flags: mode, length, then the bytes -------------------------------
 write("view_flags", "ten_blocks", b"\x01\x0a\x00" + b"\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff")

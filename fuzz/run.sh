@@ -19,21 +19,39 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVRX_BUILD_FUZZ=
   -DVRX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build-fuzz --target $(for t in $TARGETS; do printf '%s_fuzz ' "$t"; done) || exit 1
 
-# More seeds from the delivered tables (built in build-fuzz/share).
+# More seeds from the delivered tables (built in build-fuzz/share), in
+# pieces of whole lines that fit the targets' input size: every row of a
+# table is in some seed, and the runs stay fast (the table readers' work
+# grows faster than the input).
 TABLES=build-fuzz/share/vrx-loader/file/language2
 mkdir -p build-fuzz/corpus/table_row build-fuzz/corpus/table_load
-cp -n "$TABLES"/*.csv build-fuzz/corpus/table_row/ 2>/dev/null || true
+# (Whole tables, as earlier runs put them there, would only be cut short.)
+rm -f build-fuzz/corpus/table_load/delivered_control build-fuzz/corpus/table_load/delivered_com
+for f in "$TABLES"/*.csv; do
+  [ -f "$f" ] && split -C 4000 -d "$f" "build-fuzz/corpus/table_row/$(basename "$f" .csv)."
+done
 if [ -f "$TABLES/AddContList.csv" ]; then
-  { printf '\0'; cat "$TABLES/AddContList.csv"; printf '\n@@\n'; cat "$TABLES/FunctionList.csv"
-    printf '\n@@\n'; cat "$TABLES/ExInType34.csv"; printf '\n@@\n'; cat "$TABLES/ExAlType.csv"
-  } >build-fuzz/corpus/table_load/delivered_control
-  { printf '\1'; cat "$TABLES/AddComList.csv"; printf '\n@@\n'; cat "$TABLES/ComList.csv"
-  } >build-fuzz/corpus/table_load/delivered_com
+  # A piece of the definition file with the whole outline and the
+  # excluded-value files: byte 0 the classification, parts cut at "@@".
+  pieces=$(mktemp -d)
+  split -C 5000 -d "$TABLES/AddContList.csv" "$pieces/control."
+  split -C 5000 -d "$TABLES/AddComList.csv" "$pieces/com."
+  for p in "$pieces"/control.*; do
+    { printf '\0'; cat "$p"; printf '\n@@\n'; cat "$TABLES/FunctionList.csv"
+      printf '\n@@\n'; cat "$TABLES/ExInType34.csv"; printf '\n@@\n'; cat "$TABLES/ExAlType.csv"
+    } >"build-fuzz/corpus/table_load/delivered_$(basename "$p")"
+  done
+  for p in "$pieces"/com.*; do
+    { printf '\1'; cat "$p"; printf '\n@@\n'; cat "$TABLES/ComList.csv"
+    } >"build-fuzz/corpus/table_load/delivered_$(basename "$p")"
+  done
+  rm -rf "$pieces"
 fi
 
 max_len() {
   case $1 in
-    table_row | table_load) echo 32768 ;;
+    table_row) echo 4096 ;;
+    table_load) echo 8192 ;;
     parameter_file) echo 8192 ;;
     view_flags) echo 2048 ;;
     link_reply) echo 1200 ;;
@@ -41,6 +59,13 @@ max_len() {
     *) echo 4096 ;;
   esac
 }
+
+# AddressSanitizer's quarantine at 32 MB instead of 256: freed memory is
+# still held back long enough to catch a use after free within a run and
+# many runs after, but allocations stop taking fresh pages all the time,
+# which cost the targets that allocate much a third of each run. A value
+# given in ASAN_OPTIONS wins.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 SUMMARY=()
 FAILED=0

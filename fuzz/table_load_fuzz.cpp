@@ -16,10 +16,14 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -46,7 +50,7 @@ const cat::TextTable& Texts() {
   return *texts;
 }
 
-void CheckMaps(const cat::UsageMaps& m, int classification) {
+VRX_FUZZ_NO_COVERAGE void CheckMaps(const cat::UsageMaps& m, int classification) {
   for (int list = 0; list < cat::UsageMaps::kLists; ++list) {
     const bool used = classification == 0 || list == 0;
     for (int r = 0; r < 10000; ++r) {
@@ -65,14 +69,64 @@ void CheckMaps(const cat::UsageMaps& m, int classification) {
   }
 }
 
-bool SameLoad(const cat::Catalogue& a, const cat::Catalogue& b) {
-  return a.specialRegs.byRow == b.specialRegs.byRow &&
-         a.specialRegs.unitTexts == b.specialRegs.unitTexts &&
-         a.specialRegs.limitedValueId == b.specialRegs.limitedValueId &&
-         a.usageMaps.inputUsed == b.usageMaps.inputUsed &&
-         a.usageMaps.holdingKind == b.usageMaps.holdingKind &&
-         a.usageMaps.holdingChannel == b.usageMaps.holdingChannel &&
-         a.versionTable.entry == b.versionTable.entry && a.pilcDefaultNames == b.pilcDefaultNames;
+// Arrays of plain numbers and characters compared as the bytes they are
+// (one comparison, not one per element: the version table alone has 20000).
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  static_assert(std::has_unique_object_representations_v<T>);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+VRX_FUZZ_NO_COVERAGE bool SameLoad(const cat::Catalogue& a, const cat::Catalogue& b) {
+  return SameBytes(a.specialRegs.byRow, b.specialRegs.byRow) &&
+         SameBytes(a.specialRegs.unitTexts, b.specialRegs.unitTexts) &&
+         SameBytes(a.specialRegs.limitedValueId, b.specialRegs.limitedValueId) &&
+         SameBytes(a.usageMaps.inputUsed, b.usageMaps.inputUsed) &&
+         SameBytes(a.usageMaps.holdingKind, b.usageMaps.holdingKind) &&
+         SameBytes(a.usageMaps.holdingChannel, b.usageMaps.holdingChannel) &&
+         SameBytes(a.versionTable.entry, b.versionTable.entry) &&
+         SameBytes(a.pilcDefaultNames, b.pilcDefaultNames);
+}
+
+// The file that holds each part of the input in a table folder; the other
+// names a classification reads for it are hard links of that file.
+const char* const kPartFiles[4] = {"definitions.csv", "outline.csv", "ExInType34.csv",
+                                   "ExAlType.csv"};
+
+// The table folder <root>/lang of a classification, made once: its
+// outside.csv beside it, a sub-folder that excluded-value names may use, and
+// every name the classification reads linked to the file of its part. The
+// runs then only write the parts: no folders or files are made per input.
+const std::string& TableFolder(int classification) {
+  static std::string folders[4];
+  std::string& dir = folders[classification];
+  if (!dir.empty()) return dir;
+  const std::string root = vrx::fuzz::FreshPath("tables");
+  dir = root + "/lang";
+  std::filesystem::create_directories(dir + "/sub");
+  vrx::fuzz::WriteFile(root + "/outside.csv", std::string(kOutsideValue) + "\r\n");
+  for (const char* name : kPartFiles) vrx::fuzz::WriteFile(dir + "/" + name, "");
+  std::vector<std::pair<std::string, const char*>> links = {{"sub/ExInType34.csv", kPartFiles[2]},
+                                                            {"sub/ExAlType.csv", kPartFiles[3]}};
+  static const char* const kControl[][2] = {{"AddContList.csv", "FunctionList.csv"},
+                                            {"AddEventList.csv", "EventList.csv"},
+                                            {"AddAnalogList.csv", "AnalogList.csv"},
+                                            {nullptr, "Analog_AiList.csv"},
+                                            {nullptr, "Analog_AoList.csv"}};
+  static const char* const kCom[][2] = {{"AddComList.csv", "ComList.csv"},
+                                        {"AddProfComList.csv", "ProfComList.csv"},
+                                        {"AddEthComList.csv", "EthComList.csv"}};
+  auto add = [&](const char* const(&names)[2]) {
+    if (names[0]) links.emplace_back(names[0], kPartFiles[0]);
+    links.emplace_back(names[1], kPartFiles[1]);
+  };
+  if (classification == 0)
+    for (const auto& names : kControl) add(names);
+  else
+    add(kCom[classification - 1]);
+  for (const auto& [name, target] : links)
+    std::filesystem::create_hard_link(dir + "/" + target, dir + "/" + name);
+  return dir;
 }
 
 }  // namespace
@@ -84,35 +138,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> parts = vrx::fuzz::SplitParts(rest, 4);
   auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
 
-  // <root>/outside.csv beside the table folder <root>/lang, with a sub-folder
-  // that excluded-value names may use.
-  const std::string root = vrx::fuzz::FreshPath("tables");
-  const std::string dir = root + "/lang";
-  std::filesystem::create_directories(dir + "/sub");
-  vrx::fuzz::WriteFile(root + "/outside.csv", std::string(kOutsideValue) + "\r\n");
-  static const char* const kControl[][2] = {{"AddContList.csv", "FunctionList.csv"},
-                                            {"AddEventList.csv", "EventList.csv"},
-                                            {"AddAnalogList.csv", "AnalogList.csv"},
-                                            {nullptr, "Analog_AiList.csv"},
-                                            {nullptr, "Analog_AoList.csv"}};
-  static const char* const kCom[][2] = {{"AddComList.csv", "ComList.csv"},
-                                        {"AddProfComList.csv", "ProfComList.csv"},
-                                        {"AddEthComList.csv", "EthComList.csv"}};
-  if (classification == 0) {
-    for (const auto& names : kControl) {
-      if (names[0]) vrx::fuzz::WriteFile(dir + "/" + names[0], part(0));
-      vrx::fuzz::WriteFile(dir + "/" + names[1], part(1));
-    }
-  } else {
-    vrx::fuzz::WriteFile(dir + "/" + kCom[classification - 1][0], part(0));
-    vrx::fuzz::WriteFile(dir + "/" + kCom[classification - 1][1], part(1));
-  }
-  for (const char* sub : {"/", "/sub/"}) {
-    vrx::fuzz::WriteFile(dir + sub + "ExInType34.csv", part(2));
-    vrx::fuzz::WriteFile(dir + sub + "ExAlType.csv", part(3));
-  }
+  const std::string& dir = TableFolder(classification);
+  // Each file's names are links of one file, written in place.
+  for (std::size_t i = 0; i < 4; ++i) vrx::fuzz::WriteFile(dir + "/" + kPartFiles[i], part(i));
 
-  auto catalogue = std::make_unique<cat::Catalogue>();
+  // A catalogue is 270 KB: each run makes its two afresh in memory that
+  // stays between runs (fresh memory would be most of a run's time), and
+  // leaves none behind.
+  static std::optional<cat::Catalogue> catalogueSlot, freshSlot;
+  struct Leave {
+    ~Leave() {
+      catalogueSlot.reset();
+      freshSlot.reset();
+    }
+  } leave;
+  cat::Catalogue* const catalogue = &catalogueSlot.emplace();
   catalogue->SetLanguageDir(dir);
   const int result =
       catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts());
@@ -121,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VRX_FUZZ_CHECK(catalogue->classification == cat::ClassificationOf(classification));
   CheckMaps(catalogue->usageMaps, classification);
 
-  auto fresh = std::make_unique<cat::Catalogue>();
+  cat::Catalogue* const fresh = &freshSlot.emplace();
   fresh->SetLanguageDir(dir);
   VRX_FUZZ_CHECK(fresh->LoadForClassification(cat::ClassificationOf(classification), Texts()) ==
                  result);
@@ -150,7 +190,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return ++rows < 2000;
   });
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
   return 0;
 }

@@ -43,12 +43,20 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
     out.message = "cannot read " + path + ": " + std::strerror(errno);
     return out;
   }
-  if (got != static_cast<std::size_t>(kParameterFileSize)) {
+  return LoadParameterImage(
+      store, std::string_view(reinterpret_cast<const char*>(bytes.data()), got), path);
+}
+
+ParameterFileLoad LoadParameterImage(catalogue::StationStore& store, std::string_view bytes,
+                                     const std::string& name) {
+  ParameterFileLoad out;
+  if (bytes.size() != static_cast<std::size_t>(kParameterFileSize)) {
     out.result = kFileWrongSize;
-    out.message = path + " is not a parameter file: it must hold exactly " +
+    out.message = name + " is not a parameter file: it must hold exactly " +
                   std::to_string(kParameterFileSize) + " bytes (32 station records), it holds " +
-                  (got > static_cast<std::size_t>(kParameterFileSize) ? std::string("more")
-                                                                      : std::to_string(got));
+                  (bytes.size() > static_cast<std::size_t>(kParameterFileSize)
+                       ? std::string("more")
+                       : std::to_string(bytes.size()));
     return out;
   }
 

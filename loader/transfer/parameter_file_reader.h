@@ -4,6 +4,7 @@
 // station's defined flag in the first 4 bytes of each record.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vrx::catalogue {
 class StationStore;
@@ -30,5 +31,10 @@ struct ParameterFileLoad {
 // from the module); rebuilds the loop lists. A file that cannot be opened or
 // read, or has any other size, leaves the store unchanged.
 ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path);
+
+// The same for a file's bytes already read: kParameterFileSize bytes load,
+// any other size is kFileWrongSize (name is the file the message names).
+ParameterFileLoad LoadParameterImage(catalogue::StationStore& store, std::string_view bytes,
+                                     const std::string& name);
 
 }  // namespace vrx::transfer
