@@ -2,24 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "loader/catalogue/file_map.h"
 
 namespace vrx::catalogue {
 
-TableFile::TableFile(std::string bytes) : bytes_(std::move(bytes)) {
-  text_ = bytes_;
-  std::size_t nul = text_.find('\0');
-  if (nul != std::string_view::npos) text_ = text_.substr(0, nul);
-}
+TableFile::TableFile(std::string bytes) : bytes_(std::move(bytes)), text_(bytes_) {}
 
 std::size_t TableFile::FindKeyField(std::string_view key) const {
   if (key.find(',') != std::string_view::npos) return std::string_view::npos;
   std::call_once(indexed_, [this] {
-    std::size_t comma = text_.find(',');
+    const std::string_view text = text_.View();
+    index_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
+    std::size_t comma = text.find(',');
     while (comma != std::string_view::npos) {
-      std::size_t next = text_.find(',', comma + 1);
+      std::size_t next = text.find(',', comma + 1);
       if (next == std::string_view::npos) break;
-      index_.emplace(text_.substr(comma + 1, next - comma - 1), comma);  // keeps the first
+      index_.try_emplace(text.substr(comma + 1, next - comma - 1), comma);  // keeps the first
       comma = next;
     }
   });

@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "loader/catalogue/csv_fields.h"
 
 namespace vrx::catalogue {
 
@@ -21,18 +24,22 @@ class TableFile {
   explicit TableFile(std::string bytes);
 
   // The text up to its first NUL byte (tables are scanned as one C text).
-  std::string_view Text() const { return text_; }
+  std::string_view Text() const { return text_.View(); }
+  TableText Cut() const { return text_; }
   // Position of the first "," + key + "," in the text, or npos. Keys with a
   // comma in them are never found.
   std::size_t FindKeyField(std::string_view key) const;
 
  private:
   std::string bytes_;
-  std::string_view text_;
+  TableText text_;
   // First position of the comma in front of each field that has a comma on
-  // both sides; built on the first lookup.
+  // both sides; built on the first lookup. Its entries live as long as the
+  // file and come from one pool: a table has thousands of fields, and an
+  // allocation for each was most of the time a new file took.
   mutable std::once_flag indexed_;
-  mutable std::unordered_map<std::string_view, std::size_t> index_;
+  mutable std::pmr::monotonic_buffer_resource indexPool_;
+  mutable std::pmr::unordered_map<std::string_view, std::size_t> index_{&indexPool_};
 };
 
 class TableCache {
