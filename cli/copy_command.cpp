@@ -1,9 +1,7 @@
 #include "cli/copy_command.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/utility/station_copy.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::cli {
 
@@ -44,10 +43,7 @@ struct FileImage {
 };
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return platform::ReadRegularFile(path, bytes) == 0;
 }
 
 // Loads the file into the store (for the checks, as File > Open loads it)
@@ -88,7 +84,7 @@ int Write(const Options& o, const std::string& file, const FileImage& image) {
   const std::string out = o.out.empty() ? file : o.out;
   if (bytes == image.original && o.out.empty()) return 0;
   if (const int e = platform::WriteFileAtomically(out, bytes))
-    return Refused("cannot write " + out + ": " + std::strerror(e));
+    return Refused("cannot write " + out + ": " + platform::FileErrorText(out, e));
   return 0;
 }
 
@@ -162,12 +158,16 @@ int RunMoveStation(LoaderContext& ctx, const Options& o) {
                          {"FROM", "TO"}, status);
   if (!n) return status;
   if (!ControllerSystem(ctx)) return Refused(kOnlyController);
+  const int from = (*n)[0], to = (*n)[1];
+  // The loader's move stops here without a word; a script is told.
+  if (from == to)
+    return Refused("FROM and TO are both station " + std::to_string(from) +
+                   ": nothing to move; nothing was written");
   FileImage image;
   if (LoadFile(ctx, o, o.words[1], image) != 0) return 1;
-  const int from = (*n)[0], to = (*n)[1];
   const CopyCheck check = utility::CheckMove(ctx.store, from, to);
   if (check != CopyCheck::Ok) return Refuse(ctx, check);
-  if (from != to) utility::MoveRecord(image[from], image[to]);
+  utility::MoveRecord(image[from], image[to]);
   return Write(o, o.words[1], image);
 }
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -31,6 +30,7 @@
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::cli {
 
@@ -192,10 +192,7 @@ std::string UnitOf(const catalogue::ValueContext& values, int loop, const ParaDe
 // --- Files ------------------------------------------------------------------
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return platform::ReadRegularFile(path, bytes) == 0;
 }
 
 // Loads the parameter file into the store as File > Open does, and keeps its
@@ -573,7 +570,7 @@ int SetOffline(LoaderContext& ctx, const Options& o, const Request& r) {
   const std::string out = o.out.empty() ? r.file : o.out;
   if (image != original || !o.out.empty()) {
     if (const int e = platform::WriteFileAtomically(out, image))
-      return Refused("cannot write " + out + ": " + std::strerror(e));
+      return Refused("cannot write " + out + ": " + platform::FileErrorText(out, e));
   }
   return PrintChanges(changes);
 }

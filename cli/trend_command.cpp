@@ -3,9 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "common/codepage.h"
@@ -16,6 +14,7 @@
 #include "loader/transfer/parameter_file.h"
 #include "loader/trend/trend_feature.h"
 #include "platform/named_lock.h"
+#include "platform/regular_file.h"
 
 namespace vrx::cli {
 
@@ -28,11 +27,12 @@ extern "C" void OnStopSignal(int) {
 }
 
 std::string ReadAll(const std::string& path, bool& found) {
-  std::ifstream in(path, std::ios::binary);
-  found = static_cast<bool>(in);
-  std::ostringstream s;
-  if (found) s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  const int e = platform::ReadRegularFile(path, bytes);
+  found = e == 0;
+  if (e != 0 && e != ENOENT)
+    std::cerr << "vrxctl: cannot read " << path << ": " << platform::FileErrorText(path, e) << "\n";
+  return bytes;
 }
 
 // The decimal point and unit of each configured pen's channel, read from

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/language_list.h"
 #include "loader/catalogue/station_store.h"
+#include "loader/catalogue/table_check.h"
 #include "loader/core/loader_context.h"
 #include "loader/core/startup.h"
 #include "loader/core/working_folder.h"
@@ -100,6 +102,13 @@ bool ApplyLineOptions(const Options& o, LoaderContext& ctx, std::string& error) 
   return true;
 }
 
+// Digits with an optional sign, or 0x and hexadecimal digits: a number,
+// though maybe not one that fits.
+bool LooksLikeNumber(const std::string& word) {
+  static const std::regex kNumber("[-+]?[0-9]+|0[xX][0-9a-fA-F]+");
+  return std::regex_match(word, kNumber);
+}
+
 int Failed(int code, const std::string& what) {
   std::cerr << "vrxctl: " << what << " failed: result " << code << ": "
             << vrx::link::LinkResultText(code) << "\n";
@@ -168,6 +177,8 @@ int Write(LoaderContext& ctx, const std::vector<std::string>& w, bool verify) {
   std::vector<std::uint16_t> values;
   for (std::size_t i = 3; i < w.size(); ++i) {
     auto v = Number(w[i], -32768, 65535);
+    if (!v && LooksLikeNumber(w[i]))
+      return Usage("VALUE " + w[i] + " is not a 16-bit number: out of range -32768..65535");
     if (!v) return Usage("VALUE " + w[i] + " is not a 16-bit number");
     values.push_back(static_cast<std::uint16_t>(*v));
   }
@@ -345,6 +356,10 @@ int Upload(LoaderContext& ctx, const Options& o) {
   // Found out before the line is used, not after the whole upload.
   if (const int e = vrx::platform::CheckReplaceable(o.out)) {
     if (e == EISDIR) return Usage("--out " + o.out + " is a folder; name the parameter file");
+    if (const std::string link = vrx::platform::RefusedLinkText(o.out); !link.empty()) {
+      std::cerr << "vrxctl: cannot write " << o.out << ": " << link << "\n";
+      return 1;
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status file = fs::status(o.out, ec);  // of the file a symlink names
@@ -532,34 +547,9 @@ int DiffModules(LoaderContext& ctx, const Options& o) {
   return complete ? rc : kNotCompared;
 }
 
-// The tables an initial value fill takes its defaults from can be read.
-bool InitTablesReadable(LoaderContext& ctx, std::string& missing) {
-  namespace kind = vrx::catalogue::sheet_kind;
-  std::vector<int> kinds;
-  switch (ctx.classification()) {
-    case vrx::catalogue::Classification::Com: kinds = {kind::Com}; break;
-    case vrx::catalogue::Classification::ProfCom: kinds = {kind::ProfCom}; break;
-    case vrx::catalogue::Classification::EthCom: kinds = {kind::EthCom}; break;
-    case vrx::catalogue::Classification::ControllerSystem:
-      kinds = {kind::Control, kind::Event, kind::Analog, kind::AnalogInput, kind::AnalogOutput};
-      break;
-  }
-  for (int k : kinds) {
-    std::string paths[2];
-    ctx.catalogue.ListFilePath(k, paths[0]);
-    ctx.catalogue.DefinitionFilePath(k, paths[1]);
-    for (const std::string& path : paths) {
-      if (!ctx.catalogue.Table(path)) {
-        missing = path;
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // init: the initial value start-up written to a parameter file.
-int Init(LoaderContext& ctx, const Options& o) {
+int Init(LoaderContext& ctx, const Options& o,
+         const std::vector<vrx::catalogue::TableFault>& tableFaults) {
   if (o.words.size() != 1) return Usage("init takes no file argument; name the file with --out");
   if (o.out.empty()) return Usage("init needs --out FILE.dat");
   const bool com = vrx::catalogue::IsCommunication(ctx.classification());
@@ -579,10 +569,11 @@ int Init(LoaderContext& ctx, const Options& o) {
       return 1;
     }
   }
-  // A file without the defaults would look like an initial set and is not one.
-  std::string missing;
-  if (!InitTablesReadable(ctx, missing)) {
-    std::cerr << "vrxctl: the table " << missing << " cannot be read; nothing was written\n";
+  // A file without the defaults would look like an initial set and is not
+  // one: tables that cannot be read, or lack rows, were named above.
+  for (const auto& fault : tableFaults) {
+    if (fault.table != vrx::catalogue::TableFault::Table::Definitions) continue;
+    std::cerr << "vrxctl: the factory defaults come from these tables; nothing was written\n";
     return 1;
   }
   vrx::setup::FillInitialValues(ctx.store, ctx.catalogue, ctx.comSettings.language,
@@ -661,7 +652,14 @@ int main(int argc, char** argv) {
     std::cerr << "vrxctl: " << started.message << "\n";
     return 1;
   }
+  for (const std::string& warning : started.warnings) std::cerr << "vrxctl: " << warning << "\n";
   if (!ApplyLineOptions(o, *ctx, error)) return Usage(error);
+  // Every command but the raw register access reads the tables; what is
+  // wrong with them is told once per table before it shows in a result.
+  std::vector<vrx::catalogue::TableFault> tableFaults;
+  if (o.words[0] != "read" && o.words[0] != "write")
+    tableFaults = vrx::catalogue::CheckTables(ctx->catalogue, ctx->textTable);
+  for (const auto& fault : tableFaults) std::cerr << "vrxctl: " << fault.Text() << "\n";
   // No command writes over a file it reads.
   const std::string trendLog =
       ctx->DataDir() + "/" +
@@ -671,7 +669,7 @@ int main(int argc, char** argv) {
       !clash.empty())
     return Usage(clash);
   if (o.words[0] == "list") return List(*ctx, o);
-  if (o.words[0] == "init") return Init(*ctx, o);
+  if (o.words[0] == "init") return Init(*ctx, o, tableFaults);
   if (o.words[0] == "copy-channel") return vrx::cli::RunCopyChannel(*ctx, o);
   if (o.words[0] == "copy-station") return vrx::cli::RunCopyStation(*ctx, o);
   if (o.words[0] == "move-station") return vrx::cli::RunMoveStation(*ctx, o);

@@ -56,8 +56,9 @@ const char kUsage[] =
     "                                  every other byte stays. The file is replaced (or\n"
     "                                  written to --out); a refusal (reversed range,\n"
     "                                  module kinds that differ, a target in the other\n"
-    "                                  half, a source not defined) exits 1 and writes\n"
-    "                                  nothing. None of them uses the line.\n"
+    "                                  half, a source not defined, FROM equal to TO)\n"
+    "                                  exits 1 and writes nothing. None of them uses the\n"
+    "                                  line.\n"
     "                                  These three and set FILE.dat hold the file's edit\n"
     "                                  lock from reading it to replacing it: a second\n"
     "                                  edit of the file waits (--lock-wait).\n"
@@ -172,7 +173,8 @@ const char kUsage[] =
     "  --gateway            wrap every request in the gateway frame (special command mode)\n"
     "  --classification C   0 controller system, 1 Com, 2 ProfCom, 3 EthCom (station 1\n"
     "                       then answers as address 128)\n"
-    "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log)\n"
+    "  --workdir DIR        working folder (file/ with the tables, DATA/ for the log);\n"
+    "                       it must exist (file/ and DATA/ are made and filled)\n"
     "  --language N         read the tables of folder languageN (1..5)\n"
     "  --debug              log failed attempts to DATA/TIMELOG.txt\n"
     "  --poll-timeout S     set online: give up on a command the module has not\n"
@@ -189,6 +191,12 @@ const char kUsage[] =
     "\n"
     "Line settings not given come from the loader's settings. vrxctl takes the same\n"
     "line lock as the loader, so it can run beside one.\n"
+    "Every command but read and write names on stderr what is wrong with the tables\n"
+    "(FILE:LINE: what), once per table; init then writes nothing (exit 1). Files are\n"
+    "read only when they are regular files (a FIFO, device, socket or folder in their\n"
+    "place is refused), and a file is not written through a link in a sticky folder\n"
+    "everyone may write (/tmp) unless the link is the user's own or the folder\n"
+    "owner's.\n"
     "Exit status: 0 success, 1 the line, the module or the file failed, 2 wrong\n"
     "command line.\n";
 
@@ -320,9 +328,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const platform::CommandLineItem& item : OptionReader().Read(args)) {
     const std::string& name = item.option;
     if (name.empty()) {
-      // A negative VALUE is a word; anything else with a '-' in front that
+      // A negative number is a word, whatever its size (the command says
+      // when it is out of range); anything else with a '-' in front that
       // names no option is refused, "--gateway=1" included.
-      if (item.text.size() > 1 && item.text[0] == '-' && !Number(item.text, -32768, 65535))
+      if (item.text.size() > 1 && item.text[0] == '-' &&
+          !(item.text[1] >= '0' && item.text[1] <= '9'))
         error = "unknown option " + item.text;
       else
         o.words.push_back(item.text);

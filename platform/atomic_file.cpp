@@ -180,7 +180,14 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int ResolveWriteTarget(const std::string& path, std::string& target) {
+bool MayFollowLink(uid_t follower, uid_t linkOwner, uid_t folderOwner, mode_t folderMode) {
+  if (linkOwner == follower) return true;
+  if ((folderMode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return linkOwner == folderOwner;
+}
+
+int ResolveWriteTarget(const std::string& path, std::string& target, std::string* refusedLink) {
+  if (refusedLink) refusedLink->clear();
   std::string p = path;
   std::vector<char> buf(PATH_MAX);
   for (int i = 0; i <= kSymlinkLimit; ++i) {
@@ -189,13 +196,29 @@ int ResolveWriteTarget(const std::string& path, std::string& target) {
       target = p;
       return 0;
     }
+    // The rename goes to the resolved name, where the kernel's own check of
+    // links in shared folders no longer looks: it is made here instead.
+    const std::string folder = Split(p).dir;
+    struct stat folderSt {};
+    if (::stat(folder.c_str(), &folderSt) != 0) return errno;
+    if (!MayFollowLink(::geteuid(), st.st_uid, folderSt.st_uid, folderSt.st_mode)) {
+      if (refusedLink) *refusedLink = p;
+      return EACCES;
+    }
     const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
     if (n < 0) return errno;
     if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) return ENAMETOOLONG;
     std::string link(buf.data(), static_cast<std::size_t>(n));
-    p = link.front() == '/' ? link : Split(p).dir + "/" + link;
+    p = link.front() == '/' ? link : folder + "/" + link;
   }
   return ELOOP;
+}
+
+std::string RefusedLinkText(const std::string& path) {
+  std::string target, link;
+  if (ResolveWriteTarget(path, target, &link) != EACCES || link.empty()) return {};
+  return "the link " + link + " belongs to another user and lies in the shared folder " +
+         Split(link).dir + " (sticky, writable by everyone): it is not followed";
 }
 
 int CheckReplaceable(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "common/parse_int.h"
+#include "platform/regular_file.h"
 
 namespace vrx::platform {
 namespace {
@@ -76,6 +77,13 @@ void SettingsStore::Reload() {
   // A missing file reads as empty; one that exists but cannot be opened is
   // an access error. A format error still gives every value QSettings could
   // make out.
+  // QSettings would open a FIFO or a device and wait on it: only a regular
+  // file is handed to it.
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    loadError_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    return;
+  }
   const QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
   if (settings.status() == QSettings::AccessError) {
     loadError_ = EACCES;

@@ -35,6 +35,10 @@ class SettingsStore {
   // Reads the file again (each Get reads through a cached copy loaded here
   // and on construction).
   void Reload();
+  // Why the file could not be read at the last reading: 0, an errno value
+  // (EACCES), or EISDIR and kNotRegularFile for a file that is not a
+  // regular one, which is neither read nor written over.
+  int LoadError() const { return loadError_; }
   int GetInt(const std::string& section, const std::string& key, int fallback) const;
   std::optional<std::string> GetString(const std::string& section, const std::string& key) const;
   // Writes one value and saves. Returns 0 or an errno value.

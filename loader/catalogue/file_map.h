@@ -24,7 +24,8 @@ class MappedFile {
 };
 
 // Reads the whole file. Returns 0, or 1 when the file cannot be opened or
-// read (missing, a folder, no permission).
+// read (missing, no permission, not a regular file: a folder, a FIFO, a
+// device).
 //
 // The file is read into private memory instead of being mapped: a table
 // edited by another program while we run can never change what we parsed,

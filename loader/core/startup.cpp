@@ -2,6 +2,7 @@
 
 #include "loader/catalogue/language_list.h"
 #include "loader/core/working_folder.h"
+#include "platform/regular_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_info.h"
 
@@ -11,7 +12,7 @@ StartupResult StartUp(LoaderContext& ctx, const StartupRequest& request) {
   StartupResult result;
   if (ctx.paths.runtimeDir.empty()) {
     platform::RuntimeDirResult rt = platform::EnsureRuntimeDir();
-    if (rt.error) return {rt.error, rt.message};
+    if (rt.error) return {rt.error, rt.message, {}};
     ctx.paths.runtimeDir = rt.path;
   }
   if (ctx.paths.binDir.empty()) ctx.paths.binDir = platform::ExecutableDir();
@@ -19,8 +20,12 @@ StartupResult StartUp(LoaderContext& ctx, const StartupRequest& request) {
   // A working folder given in the context was prepared by whoever chose it.
   if (ctx.paths.workDir.empty()) {
     ctx.paths.workDir = ChooseWorkingFolder(request.workdir, request.currentDir);
+    if (!request.workdir.empty()) {
+      const WorkingFolderResult given = CheckGivenWorkingFolder(ctx.paths.workDir);
+      if (given.error) return {given.error, given.message, {}};
+    }
     const WorkingFolderResult wf = PrepareWorkingFolder(ctx.paths.workDir, ctx.paths.shareDir);
-    if (wf.error) return {wf.error, wf.message};
+    if (wf.error) return {wf.error, wf.message, {}};
   }
 
   if (!ctx.settingsStore) {
@@ -29,6 +34,12 @@ StartupResult StartUp(LoaderContext& ctx, const StartupRequest& request) {
                                      : platform::SettingsStore::AtPath(request.settingsPath));
   }
   LoadSettings(ctx);
+  if (const int e = ctx.settingsStore->LoadError(); e == EISDIR || e == platform::kNotRegularFile) {
+    const std::string& path = ctx.settingsStore->FilePath();
+    result.warnings.push_back("the settings file " + path + " is " +
+                              platform::FileErrorText(path, e) +
+                              ": the default settings are used, and none are saved.");
+  }
   if (request.language) {
     ctx.comSettings.language = *request.language;
     ctx.languageFolder = catalogue::LanguageFolderName(*request.language);

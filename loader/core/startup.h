@@ -4,6 +4,7 @@
 // catalogue of the classification and an empty station store.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loader/catalogue/classification.h"
 #include "loader/core/loader_context.h"
@@ -25,11 +26,15 @@ struct StartupRequest {
 struct StartupResult {
   int error = 0;        // 0: the context is ready
   std::string message;  // why not, for the user
+  // What the user should know although the context is ready (a settings
+  // file that is not read), one message each.
+  std::vector<std::string> warnings;
 };
 
 // Fills ctx: the runtime folder (unless set), the program and table
-// folders, the working folder (unless set: chosen, created and seeded with
-// the installed tables when new), the settings (with the language override), the text table, the
+// folders, the working folder (unless set: chosen; one given in the request
+// must exist; file/ and DATA/ are created and seeded with the installed
+// tables when new), the settings (with the language override), the text table, the
 // catalogue of the classification (tables that cannot be read leave parts of
 // it empty, as the loading rules say) and the empty store. Nothing is sent
 // on the line.

@@ -1,5 +1,6 @@
 #include "loader/core/working_folder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +16,21 @@ std::string ChooseWorkingFolder(const std::string& cliWorkdir, const std::string
   if (xdg && *xdg == '/') return std::string(xdg) + "/vrx-loader";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : "/tmp") + "/.local/share/vrx-loader";
+}
+
+WorkingFolderResult CheckGivenWorkingFolder(const std::string& workDir) {
+  WorkingFolderResult r;
+  r.path = workDir;
+  std::error_code ec;
+  const fs::file_status status = fs::status(workDir, ec);
+  if (fs::is_directory(status)) return r;
+  const bool missing = !fs::exists(status);
+  r.error = missing ? ENOENT : ENOTDIR;
+  r.message = "The working folder " + workDir +
+              (missing ? " does not exist; create it first, or leave --workdir out for the "
+                         "default folder"
+                       : " is not a folder");
+  return r;
 }
 
 WorkingFolderResult PrepareWorkingFolder(const std::string& workDir, const std::string& shareDir) {

@@ -1,11 +1,6 @@
 #include "loader/editing/station_tree.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "loader/catalogue/csv_fields.h"
@@ -15,6 +10,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/editing/parameter_sheet.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/user_port.h"
 
 namespace vrx::editing {
@@ -101,23 +97,7 @@ std::string StationTree::StandardFavoritesFile() const {
 }
 
 int StationTree::ReadWhole(const std::string& path, std::string& bytes) const {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[8192];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return error;
+  return platform::ReadRegularFile(path, bytes);
 }
 
 bool StationTree::FitsClassification(const std::string& bytes) const {
@@ -139,7 +119,9 @@ std::string StationTree::FavoritesToRead() {
                                : std::string();
   if (path.empty()) return {};
   std::string bytes;
-  if (ReadWhole(path, bytes) != 0) {
+  if (const int e = ReadWhole(path, bytes)) {
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, e));
     favoritesFromFile = false;
     return {};
   }
@@ -176,6 +158,15 @@ void StationTree::BuildTree() {
       env_.catalogue.ListFilePath(kind, outline);
     BuildBranch(kind, kind, outline);
   }
+  // Each branch's first group is read once, so that its tables are read
+  // (and their problems told) now rather than at the first pick.
+  for (const Branch& b : branches_) {
+    if (b.groups.empty()) continue;
+    env_.sheet.sheetKind = nodes_[b.groups.front()].branch;
+    if (env_.sheet.sheetKind == catalogue::sheet_kind::Favorites) env_.sheet.SetFavoriteSubKind(0);
+    LoadRows(b.groups.front());
+  }
+  env_.sheet.RefreshSheetCache();
   building_ = false;
   if (listener_) listener_->Rebuilt();
   FlushMessages();
@@ -301,25 +292,11 @@ int StationTree::StartItem() const {
   return -1;
 }
 
-GroupLoad StationTree::LoadSelectedGroup(int mode) {
-  GroupLoad result;
-  const int node = mode == kLoadRemembered && Valid(remembered_) ? remembered_ : selected;
-  const int group = GroupOf(node);
-  if (group < 0) return result;
+void StationTree::LoadRows(int group) {
   const TreeNode& g = nodes_[group];
   ParameterSheet& sheet = env_.sheet;
   catalogue::Catalogue& cat = env_.catalogue;
-
-  // The branch slot is the sheet kind.
   const int kind = g.branch;
-  sheet.sheetKind = kind;
-  if (kind == catalogue::sheet_kind::Favorites) {
-    const auto& groups = branches_[kind].groups;
-    sheet.SetFavoriteSubKind(
-        static_cast<int>(std::find(groups.begin(), groups.end(), group) - groups.begin()));
-  }
-  remembered_ = group;
-
   sheet.groupName = g.text;
   sheet.sheetRows.clear();
   auto row = std::make_unique<catalogue::ParaDef>();
@@ -334,6 +311,28 @@ GroupLoad StationTree::LoadSelectedGroup(int mode) {
     row->errorMark = 0;
     sheet.sheetRows.push_back(*row);
   }
+}
+
+GroupLoad StationTree::LoadSelectedGroup(int mode) {
+  GroupLoad result;
+  // A folder line is no group: the sheet keeps the group loaded last, and a
+  // reload (after a transfer) refreshes that one.
+  const int node = mode == kLoadRemembered && Valid(remembered_) ? remembered_ : selected;
+  const int group = GroupOf(node);
+  if (group < 0) return result;
+  const TreeNode& g = nodes_[group];
+  ParameterSheet& sheet = env_.sheet;
+
+  // The branch slot is the sheet kind.
+  const int kind = g.branch;
+  sheet.sheetKind = kind;
+  if (kind == catalogue::sheet_kind::Favorites) {
+    const auto& groups = branches_[kind].groups;
+    sheet.SetFavoriteSubKind(
+        static_cast<int>(std::find(groups.begin(), groups.end(), group) - groups.begin()));
+  }
+  remembered_ = group;
+  LoadRows(group);
   sheet.RefreshSheetCache();
 
   result.loaded = true;
@@ -455,7 +454,8 @@ int StationTree::SaveFavorites(bool askForFile) {
   const int rc =
       platform::WriteFileAtomically(path, FavoritesFileText(nodes_[branchNode].text, blocks));
   if (rc != 0)
-    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(rc));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, rc));
   return rc;
 }
 
@@ -466,7 +466,8 @@ bool StationTree::OpenFavorites() {
   if (path.empty()) return false;
   std::string bytes;
   if (const int e = ReadWhole(path, bytes)) {
-    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " + std::strerror(e));
+    Message(env_.texts.GetText(text_id::kFileFailed) + "\n" + path + ": " +
+            platform::FileErrorText(path, e));
     return false;
   }
   if (!FitsClassification(bytes)) {

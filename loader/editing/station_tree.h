@@ -201,6 +201,8 @@ class StationTree {
   int NewNode(NodeLevel level, int branch, int parent, std::string text, std::string id);
   void Clear();
   void BuildBranch(int branch, int kind, const std::string& outlinePath);
+  // The sheet's rows: the group's parameters that are not hidden.
+  void LoadRows(int group);
   // The favorites file to read for a build, after its checks; empty when the
   // branch stays empty.
   std::string FavoritesToRead();

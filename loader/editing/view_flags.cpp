@@ -1,12 +1,12 @@
 #include "loader/editing/view_flags.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::editing {
 
@@ -29,7 +29,8 @@ int WriteViewFlags(const std::string& path, const ViewFlags& flags) {
 }
 
 void ReadViewFlags(const std::string& path, ViewFlags& flags) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file that is no regular one reads as missing: every flag 0.
+  int fd = platform::OpenRegularFile(path);
   unsigned char block[kViewBlockBytes];
   for (int k = 0; k < kViewBranches; ++k) {
     auto& branch = flags.hidden[k];

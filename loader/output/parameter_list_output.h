@@ -1,7 +1,6 @@
 #pragma once
 // What the parameter list dialog writes: the table file
-// DATA/ParameterOutputList.csv and, for Print, the print job file
-// LDPrint.wrk that tools reading the list find beside it.
+// DATA/ParameterOutputList.csv.
 #include <string>
 #include <string_view>
 
@@ -10,15 +9,9 @@
 namespace vrx::output {
 
 inline constexpr const char* kListFileName = "ParameterOutputList.csv";
-inline constexpr const char* kPrintJobFileName = "LDPrint.wrk";
 
-// DATA/ParameterOutputList.csv and LDPrint.wrk of a working folder.
+// DATA/ParameterOutputList.csv of a working folder.
 std::string ListFilePath(const std::string& workDir);
-std::string PrintJobPath(const std::string& workDir);
-
-// "0/<workDir>/DATA/ParameterOutputList.csv/LDPrint/<printer>/<columns>/0/END",
-// no line end; "1" stands for a printer that is not known.
-std::string PrintJobText(const std::string& workDir, const std::string& printerName, int columns);
 
 // Builds the list of the kind and writes it (replacing the file whole, so
 // a reader never sees half a list). Result: 0, or the errno of the write;
@@ -26,8 +19,5 @@ std::string PrintJobText(const std::string& workDir, const std::string& printerN
 int WriteParameterListFile(catalogue::StationStore& store, catalogue::Catalogue& catalogue,
                            const std::string& workDir, int kind, std::string_view comment,
                            bool csvMode, ParameterListResult& list);
-// Writes LDPrint.wrk for the list of the kind; 0 or an errno.
-int WritePrintJob(const catalogue::StationStore& store, const std::string& workDir, int kind,
-                  const std::string& printerName);
 
 }  // namespace vrx::output

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::transfer {
 
@@ -48,11 +48,8 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
 std::int64_t ReadFileAt(const std::string& path, void* buffer, std::int64_t offset,
                         std::size_t count) {
   if (offset < 0) return kIoError;
-  Fd fd(OpenRetrying(path.c_str(), O_RDONLY));
+  Fd fd(platform::OpenRegularFile(path));
   if (!fd.ok()) return kCannotOpen;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return kIoError;
-  if (S_ISDIR(st.st_mode)) return kCannotOpen;
   auto* out = static_cast<char*>(buffer);
   std::size_t got = 0;
   while (got < count) {

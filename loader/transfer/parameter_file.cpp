@@ -10,6 +10,7 @@
 #include "loader/catalogue/text_ids.h"
 #include "loader/core/loader_context.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::transfer {
 
@@ -102,7 +103,7 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
   const std::string bytes = ParameterFileImage(store);
   if (const int err = platform::WriteFileAtomically(path, bytes)) {
     out.result = SaveResultOfErrno(err);
-    out.message = "cannot write " + path + ": " + std::strerror(err);
+    out.message = "cannot write " + path + ": " + platform::FileErrorText(path, err);
     return out;
   }
   out.result = static_cast<std::int64_t>(bytes.size());

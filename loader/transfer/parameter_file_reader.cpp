@@ -1,12 +1,12 @@
 #include "loader/transfer/parameter_file_reader.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "loader/catalogue/station_store.h"
+#include "platform/regular_file.h"
 
 namespace vrx::transfer {
 
@@ -15,36 +15,26 @@ using catalogue::StationRecord;
 
 static_assert(kParameterFileSize == static_cast<std::int64_t>(kStations) * sizeof(StationRecord));
 
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
 ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path) {
   ParameterFileLoad out;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) {
+    const int e = errno;
     out.result = kFileCannotOpen;
-    out.message = "cannot open " + path + ": " + std::strerror(errno);
+    out.message = "cannot open " + path + ": " + platform::FileErrorText(path, e);
     return out;
   }
   // One byte more than a parameter file holds tells a longer file apart
   // without reading all of it.
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(kParameterFileSize) + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
-    got += n;
-    if (n == 0) break;
-  }
-  if (std::ferror(file.get())) {
+  std::string bytes;
+  const int e = platform::ReadUpTo(fd, bytes, static_cast<std::size_t>(kParameterFileSize) + 1);
+  ::close(fd);
+  if (e != 0) {
     out.result = kFileReadError;
-    out.message = "cannot read " + path + ": " + std::strerror(errno);
+    out.message = "cannot read " + path + ": " + platform::FileErrorText(path, e);
     return out;
   }
-  return LoadParameterImage(
-      store, std::string_view(reinterpret_cast<const char*>(bytes.data()), got), path);
+  return LoadParameterImage(store, bytes, path);
 }
 
 ParameterFileLoad LoadParameterImage(catalogue::StationStore& store, std::string_view bytes,

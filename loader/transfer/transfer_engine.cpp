@@ -225,6 +225,12 @@ void TransferEngine::StartTransfer(TransferMode mode) {
   StartWorker([this, mode] { return TransferThread(mode); });
 }
 
+void TransferEngine::StartOnlineStart(bool assumedAll) {
+  assumedAllStations = assumedAll;
+  onlineStartMarker = 1;
+  StartTransfer(TransferMode::OnlineStart);
+}
+
 void TransferEngine::StartComparisonUpload() {
   comparisonDone_ = false;
   comparisonResult_ = -1;
@@ -298,9 +304,11 @@ void TransferEngine::WaitStationReread(int station) {
 
 int TransferEngine::TransferThread(TransferMode mode) {
   auto& store = store_;
-  // An online start that does not assume all stations reports what changed.
+  // An online start that found a station not defined reports what changed;
+  // one that assumed all stations keeps only those that answer.
   std::array<std::uint8_t, link::kStationCount + 1> kept{};
   bool keep = false;
+  const bool assumedAll = mode == TransferMode::OnlineStart && assumedAllStations.load();
   if (mode == TransferMode::OnlineStart) {
     for (int s = 1; s <= link::kStationCount; ++s) keep = keep || store.stationExists[s] != 1;
     if (keep) kept = store.stationExists;
@@ -314,7 +322,7 @@ int TransferEngine::TransferThread(TransferMode mode) {
       if (result != 0) {
         // An online start that only assumed the stations heard from none:
         // none stays defined, as when none answers.
-        if (mode == TransferMode::OnlineStart && !keep) {
+        if (assumedAll) {
           store.stationExists.fill(0);
           store.RebuildLoopLists();
           if (auto* port = Port()) port->RefreshTree();
@@ -328,7 +336,7 @@ int TransferEngine::TransferThread(TransferMode mode) {
       if (link_.words.cancelRequest.load() != 0) {
         Tell(Port(), Text(text_id::kScanCancelled), Buttons::Ok, Icon::Information);
       } else {
-        result = RunTransfer(TransferMode::OnlineStart, !keep);
+        result = RunTransfer(TransferMode::OnlineStart, assumedAll);
       }
     } else {
       result = RunTransfer(mode, false);

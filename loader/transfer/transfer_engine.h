@@ -79,9 +79,16 @@ class TransferEngine {
   // Set by the start-up flow for an online start; cleared when the transfer
   // thread ends.
   std::atomic<int> onlineStartMarker{0};
+  // The online start assumed all 32 stations (no connection specification):
+  // only those that answer stay defined. Otherwise the engineer named the
+  // connected stations, and they stay whether they answer or not.
+  std::atomic<bool> assumedAllStations{false};
 
   // Cancels and stops a running transfer thread, then starts TransferThread(mode).
   void StartTransfer(TransferMode mode);
+  // The online start of the start-up flow: the marker set, then
+  // StartTransfer(OnlineStart).
+  void StartOnlineStart(bool assumedAll);
   // true while the transfer thread has not ended.
   bool TransferRunning() const;
   // Waits for the transfer thread to end; the result of its TransferThread

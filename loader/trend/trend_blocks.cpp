@@ -60,14 +60,12 @@ TrendBuffer* TrendBlocks::TrendBufferOf(int trend) const {
 }
 
 void TrendBlocks::Clear() {
-  // Every copy of the loader mirrors its trend 1 into the default buffer.
-  bool defaultSampled = false;
-  for (const char* copy : {"", "1", "2", "3"})
-    defaultSampled = defaultSampled || SampledElsewhere(runtimeDir_, copy, 1);
   for (int i = 0; i < 5; ++i) {
-    TrendBuffer* b = Buffer(i);
+    TrendBuffer* b = i == 0 ? DefaultBufferToWrite() : Buffer(i);
     if (!b) continue;
-    if (i == 0 ? defaultSampled : i <= 3 && SampledElsewhere(runtimeDir_, digit_, i)) continue;
+    // A trend another program samples keeps its buffer; the default buffer
+    // goes with trend 1 (only the first copy gets here with it).
+    if (i <= 3 && SampledElsewhere(runtimeDir_, digit_, i == 0 ? 1 : i)) continue;
     std::memset(static_cast<void*>(b), 0, sizeof *b);
     if (i < 4) b->lastIndex = -1;
   }
@@ -92,12 +90,12 @@ void TrendBlocks::SetViewerOpenOf(int index, int value) {
 void TrendBlocks::SetViewerOpen(int trend, int value) {
   if (trend < 1 || trend > 3) trend = 1;
   SetViewerOpenOf(trend, value);
-  if (trend == 1) SetViewerOpenOf(0, value);
+  if (trend == 1 && DefaultBufferToWrite()) SetViewerOpenOf(0, value);
 }
 
 void TrendBlocks::FollowTrend1ViewerOpen() {
   const TrendBuffer* b = Buffer(1);
-  const TrendBuffer* d = Buffer(0);
+  const TrendBuffer* d = DefaultBufferToWrite();
   if (b && d && d->viewerOpen != b->viewerOpen) SetViewerOpenOf(0, b->viewerOpen);
 }
 

@@ -36,7 +36,8 @@ class TrendBlocks {
   int Create(const std::string& runtimeDir, const std::string& digit);
   // ClearTrendBuffers: zero bytes in the five buffers, then lastIndex = -1
   // in the four a viewer may show. A trend that another process samples
-  // keeps its buffer (and, for trend 1 of any copy, the default buffer).
+  // keeps its buffer (and, for the first copy's trend 1, the default
+  // buffer); a further copy leaves the default buffer alone.
   void Clear();
   // ReleaseTrendBlocks: viewerOpen = 0 in the buffers where this process
   // set it, then the five buffers are unmapped. The status block stays to
@@ -46,13 +47,19 @@ class TrendBlocks {
   // TrendBufferOf: trend 1..3 (0 counts as 1); null when the block is absent.
   TrendBuffer* TrendBufferOf(int trend) const;
   TrendBuffer* DefaultBuffer() const { return Buffer(0); }
+  // The default buffer where this copy writes it: the first copy (no
+  // instance digit) mirrors its trend 1 there, samples and viewer flag; a
+  // further copy never writes it (null), so that a viewer started without
+  // arguments follows one trend, not whichever copy wrote last.
+  TrendBuffer* DefaultBufferToWrite() const { return digit_.empty() ? Buffer(0) : nullptr; }
   TrendBuffer* Scratch() const { return Buffer(4); }
   TrendStatusBlock* Status() const;
 
-  // Sets viewerOpen of the trend's buffer (for trend 1 also the default one).
+  // Sets viewerOpen of the trend's buffer (for trend 1 of the first copy
+  // also the default one).
   void SetViewerOpen(int trend, int value);
   // Copies viewerOpen of trend 1's buffer into the default buffer when they
-  // differ (the viewer clears only the buffer it shows).
+  // differ (the viewer clears only the buffer it shows); the first copy only.
   void FollowTrend1ViewerOpen();
 
   const std::string& Digit() const { return digit_; }

@@ -1,14 +1,13 @@
 #include "loader/trend/trend_feature.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "common/codepage.h"
 #include "common/parse_int.h"
 #include "loader/catalogue/value_format.h"
 #include "loader/core/loader_context.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/window_registry.h"
 
 namespace vrx::trend {
@@ -75,11 +74,9 @@ std::string TrendDefSession::Caption() const {
 }
 
 std::string TrendDefSession::ReadLanguageFile(const char* name) const {
-  std::ifstream in(ctx_.LanguageDir() + "/" + name, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  if (platform::ReadRegularFile(ctx_.LanguageDir() + "/" + name, bytes) != 0) return {};
+  return bytes;
 }
 
 void TrendDefSession::Open() {

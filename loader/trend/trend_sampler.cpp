@@ -80,6 +80,8 @@ double ScaleSample(const catalogue::ValueContext& values, int loop, std::uint16_
     case t::RangeDecimal:
     case t::SpanDecimal:
     case t::AlarmSetting:
+    // An input range (type 10) is signed too: a range low of -150.0 degC is
+    // the word for -1500 with one decimal, as the sheet and the log show it.
     case t::ChannelDecimal: return signedRaw / pow10(catalogue::DecimalsOf(values, loop, decimals));
     default: return static_cast<double>(raw);
   }
@@ -294,8 +296,8 @@ void TrendSampler::Run(int trend, int maxTicks) {
     stopAll_ = 0;
     stopRequest_[static_cast<std::size_t>(trend)] = 0;
     Publish(*env_.blocks.TrendBufferOf(trend), *own);
-    // A viewer started without arguments follows trend 1.
-    if (TrendBuffer* d = env_.blocks.DefaultBuffer(); trend == 1 && d) Publish(*d, *own);
+    // A viewer started without arguments follows the first copy's trend 1.
+    if (TrendBuffer* d = env_.blocks.DefaultBufferToWrite(); trend == 1 && d) Publish(*d, *own);
   }
   const std::uint32_t cycle = static_cast<std::uint32_t>(std::clamp(group.cycleSeconds, 1, 60));
 
@@ -354,7 +356,7 @@ void TrendSampler::Run(int trend, int maxTicks) {
       }
       AppendLine(logPath, line + "\r\n");
       Publish(*env_.blocks.TrendBufferOf(trend), *own);
-      if (TrendBuffer* d = env_.blocks.DefaultBuffer(); trend == 1 && d) Publish(*d, *own);
+      if (TrendBuffer* d = env_.blocks.DefaultBufferToWrite(); trend == 1 && d) Publish(*d, *own);
       const int ticks = ++slot.ticks;
       if (onLine) onLine(trend, line);
       if (stopAll_.load() == 1)

@@ -45,6 +45,7 @@ class CommandFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir / "run");
+    fs::create_directories(dir / "work");  // --workdir names a folder that exists
     fs::permissions(dir / "run", fs::perms::owner_all);
     std::string errors;
     ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,2=VRXBHKN00GC --out '" + file + "'", errors), 0)

@@ -67,6 +67,7 @@ class CopyCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir / "run");
+    std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
   }
   // vrxctl offline in English; the errors apart from the output.
@@ -139,7 +140,6 @@ TEST_F(CopyCommands, ChangeOnlyTheValuesTheyCopy) {
          f[17].versionValid = 0;
          std::fill_n(f[17].modelCode, 13, std::uint16_t{0});
        }},
-      {"move-station FILE 2 2", [](SetFile&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -196,6 +196,8 @@ TEST_F(CopyCommands, RefusalsSayWhyAndWriteNothing) {
       {"copy-channel FILE 6 1 2 3", "the source station is not defined"},
       {"copy-channel FILE 17 1 1 1", "stations 1..16 only"},
       {"--classification 1 move-station FILE 1 2", "controller system only"},
+      // The loader's move stops without a word when both are one station.
+      {"move-station FILE 2 2", "FROM and TO are both station 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

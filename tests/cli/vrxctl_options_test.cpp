@@ -32,7 +32,12 @@ TEST(VrxctlOptions, TheFirstWrongArgumentIsNamed) {
       {{"-hv"}, "unknown option -hv", false},
       {{"--h"}, "unknown option --h", false},
       {{"--", "read"}, "unknown option --", false},
-      {{"read", "1", "-70000"}, "unknown option -70000", false},
+      // A negative number is a word whatever its size: the command tells
+      // when it is out of range.
+      {{"read", "1", "-70000"}, "", false},
+      {{"write", "1", "40001", "-32769"}, "", false},
+      {{"write", "1", "40001", "-5x"}, "", false},
+      {{"write", "1", "40001", "-x5"}, "unknown option -x5", false},
       // A value is missing: the number options name their range.
       {{"read", "--port="}, "--port needs a value", false},
       {{"read", "--stations"}, "--stations needs a value", false},

@@ -28,6 +28,7 @@ class VrxctlTrend : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir / "run");
+    std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
   }
   void StartSim(const std::vector<std::string>& args = {}) {

@@ -179,6 +179,80 @@ TEST(AtomicFile, WritesThroughASymlinkToItsTarget) {
             (std::vector<std::string>{"chain.dat", "later.dat", "loop1", "loop2", "plant.dat"}));
 }
 
+// The kernel's rule for links in shared folders, which the save applies
+// itself because it renames onto the link's target.
+TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+  constexpr uid_t kUser = 1000, kOther = 65534, kRoot = 0;
+  const struct {
+    uid_t follower, linkOwner, folderOwner;
+    mode_t folderMode;
+    bool followed;
+  } cases[] = {
+      {kUser, kUser, kRoot, 01777, true},     // one's own link in /tmp
+      {kUser, kOther, kRoot, 01777, false},   // planted in /tmp by another user
+      {kRoot, kOther, kRoot, 01777, false},   // root is no exception
+      {kUser, kOther, kOther, 01777, true},   // the folder's owner's link
+      {kUser, kOther, kRoot, 01773, false},   // any sticky folder everyone may write
+      {kUser, kOther, kRoot, 00777, true},    // not sticky
+      {kUser, kOther, kRoot, 01775, true},    // sticky, not writable by everyone
+      {kUser, kOther, kOther, 00755, true},   // an ordinary folder
+      {kUser, kOther, kRoot, 041777, false},  // the type bits do not matter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.follower << " " << c.linkOwner << " " << c.folderOwner
+                                      << " " << std::oct << c.folderMode);
+    EXPECT_EQ(MayFollowLink(c.follower, c.linkOwner, c.folderOwner, c.folderMode), c.followed);
+  }
+}
+
+TEST(AtomicFile, ALinkAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
+  test::TempDir dir;
+  fs::create_directories(dir / "shared");
+  fs::create_directories(dir / "private");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  const std::string victim = dir / "private/victim.dat";
+  const std::string link = dir / "shared/plant.dat";
+  test::WriteFileBytes(victim, "precious");
+  fs::create_symlink(victim, link);
+
+  // One's own link there is followed.
+  ASSERT_EQ(WriteFileAtomically(link, "mine"), 0);
+  EXPECT_EQ(test::ReadFileBytes(victim), "mine");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(RefusedLinkText(link), "");
+
+  // A link of another user takes root to give it away.
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to be made";
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(CheckReplaceable(link), EACCES);
+  EXPECT_EQ(WriteFileAtomically(link, "replaced"), EACCES);
+  EXPECT_EQ(test::ReadFileBytes(victim), "mine");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(Names(dir / "private"), std::vector<std::string>{"victim.dat"});
+  EXPECT_EQ(Names(dir / "shared"), std::vector<std::string>{"plant.dat"});
+  std::string target, refused;
+  EXPECT_EQ(ResolveWriteTarget(link, target, &refused), EACCES);
+  EXPECT_EQ(refused, link);
+  const std::string why = RefusedLinkText(link);
+  EXPECT_NE(why.find("the link " + link + " "), std::string::npos) << why;
+  EXPECT_NE(why.find("not followed"), std::string::npos) << why;
+  // Further along a chain, too.
+  fs::create_symlink(link, dir / "private/chain.dat");
+  EXPECT_EQ(WriteFileAtomically(dir / "private/chain.dat", "replaced"), EACCES);
+  EXPECT_EQ(test::ReadFileBytes(victim), "mine");
+  ASSERT_EQ(::unlink((dir / "private/chain.dat").c_str()), 0);
+
+  // The folder's owner's link, and any link in a folder that is not
+  // sticky, are followed.
+  ASSERT_EQ(::chown((dir / "shared").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(WriteFileAtomically(link, "owner's"), 0);
+  EXPECT_EQ(test::ReadFileBytes(victim), "owner's");
+  ASSERT_EQ(::chown((dir / "shared").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 0777), 0);
+  EXPECT_EQ(WriteFileAtomically(link, "not sticky"), 0);
+  EXPECT_EQ(test::ReadFileBytes(victim), "not sticky");
+}
+
 // A writer stopped in the middle of a save: a child process whose file size
 // limit cuts its write short, and whose SIGXFSZ handler then waits on a
 // pipe. It holds its temporary file, alive, until the test kills it.

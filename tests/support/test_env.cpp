@@ -1,5 +1,7 @@
 #include "tests/support/test_env.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,14 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+HangDeadline::HangDeadline(unsigned seconds) {
+  ::alarm(seconds);
+}
+
+HangDeadline::~HangDeadline() {
+  ::alarm(0);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value, bool unset)

@@ -35,6 +35,17 @@ class ScopedEnv {
   std::string old_;
 };
 
+// Ends the test program with SIGALRM when it is still running after the
+// given seconds: the bound of a test of code that would otherwise wait for
+// ever (a read of a FIFO nobody writes). Only one may be alive at a time.
+class HangDeadline {
+ public:
+  explicit HangDeadline(unsigned seconds);
+  ~HangDeadline();
+  HangDeadline(const HangDeadline&) = delete;
+  HangDeadline& operator=(const HangDeadline&) = delete;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

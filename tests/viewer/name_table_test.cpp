@@ -1,6 +1,7 @@
 #include "viewer/core/name_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -105,15 +106,24 @@ TEST_F(NameTableFiles, LaterViewerReadsTheFileWhenTheFirstHadNoneToShare) {
 }
 
 TEST_F(NameTableFiles, MissingFileLeavesEveryTextEmptyAndSharesNothingStale) {
-  ASSERT_EQ(platform::SharedBlock::Publish(run, kNameTableFile, "1,Old\r\n", 7), 0);
-  std::remove(File().c_str());
-  NameTable t;
-  platform::NamedLock lock;
-  EXPECT_EQ(t.Load(run, File(), lock), NameTable::Source::None);
-  EXPECT_FALSE(t.Loaded());
-  EXPECT_EQ(t.Text(1), "");
-  platform::SharedBlock shared;
-  EXPECT_EQ(shared.Open(run, kNameTableFile, platform::SharedBlock::Access::ReadOnly), ENOENT);
+  // Missing, or a FIFO nobody writes in its place (which must not hold the
+  // viewer before it has a window).
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "missing");
+    ASSERT_EQ(platform::SharedBlock::Publish(run, kNameTableFile, "1,Old\r\n", 7), 0);
+    std::remove(File().c_str());
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    }
+    const test::HangDeadline deadline(20);
+    NameTable t;
+    platform::NamedLock lock;
+    EXPECT_EQ(t.Load(run, File(), lock), NameTable::Source::None);
+    EXPECT_FALSE(t.Loaded());
+    EXPECT_EQ(t.Text(1), "");
+    platform::SharedBlock shared;
+    EXPECT_EQ(shared.Open(run, kNameTableFile, platform::SharedBlock::Access::ReadOnly), ENOENT);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 struct LaunchCase {
   std::vector<std::string> params;
-  const char* buffer;
+  const char* buffer;  // nullptr: the pair is refused
   const char* caption;
 };
 
@@ -20,25 +20,37 @@ TEST(ViewerLaunch, BufferNameAndCaptionFollowTheParameters) {
       {{"/1", "/3"}, "VRXLD1_LDTrBuf3", "TrendDisplay - Trend2_3"},
       {{"/0", "/1"}, "VRXLD_LDTrBuf1", "TrendDisplay - Trend1_1"},
       {{"/3", "/1"}, "VRXLD3_LDTrBuf1", "TrendDisplay - Trend4_1"},
-      // A failed check ends the suffix; the buffer name still takes the last
-      // characters, so the loader will not find this window.
-      {{"/5", "/2"}, "VRXLD5_LDTrBuf2", "TrendDisplay - Trend"},
-      {{"/1", "/4"}, "VRXLD1_LDTrBuf4", "TrendDisplay - Trend2"},
-      {{"/1", "/0"}, "VRXLD1_LDTrBuf", "TrendDisplay - Trend2"},
-      {{"/12", "/2"}, "VRXLD2_LDTrBuf2", "TrendDisplay - Trend"},
-      {{"/1", "/22"}, "VRXLD1_LDTrBuf2", "TrendDisplay - Trend2"},
-      {{"", ""}, "VRXLD_LDTrBuf", "TrendDisplay - Trend"},
+      // A pair that names no loader copy or no trend would make a block no
+      // loader writes and a window no loader finds.
+      {{"/0", "/4"}, nullptr, nullptr},
+      {{"/x", "/y"}, nullptr, nullptr},
+      {{"/5", "/2"}, nullptr, nullptr},
+      {{"/1", "/4"}, nullptr, nullptr},
+      {{"/1", "/0"}, nullptr, nullptr},
+      {{"/12", "/2"}, nullptr, nullptr},
+      {{"/1", "/22"}, nullptr, nullptr},
+      {{"0", "1"}, nullptr, nullptr},
+      {{"-0", "/1"}, nullptr, nullptr},
+      {{"", ""}, nullptr, nullptr},
       // Any other count shows the default buffer.
       {{"/0"}, "LDTrendBuffer", "TrendDisplay - Trend"},
       {{"/0", "/1", "/2"}, "LDTrendBuffer", "TrendDisplay - Trend"},
+      {{"/x"}, "LDTrendBuffer", "TrendDisplay - Trend"},
   };
   for (const LaunchCase& c : cases) {
     const ViewerLaunch l = ParseViewerParams(c.params);
     std::string shown;
     for (const auto& p : c.params) shown += "[" + p + "]";
+    EXPECT_EQ(l.followsTrend, c.params.size() == 2) << shown;
+    if (!c.buffer) {
+      EXPECT_NE(l.refusal.find(c.params[0] + " " + c.params[1]), std::string::npos)
+          << shown << ": " << l.refusal;
+      EXPECT_EQ(l.bufferName, "") << shown << ": nothing to open";
+      continue;
+    }
+    EXPECT_EQ(l.refusal, "") << shown;
     EXPECT_EQ(l.bufferName, c.buffer) << shown;
     EXPECT_EQ(l.Caption(), c.caption) << shown;
-    EXPECT_EQ(l.followsTrend, c.params.size() == 2) << shown;
   }
 }
 
@@ -48,6 +60,7 @@ TEST(ViewerLaunch, AgreesWithTheNamesTheLoaderCreatesAndLooksFor) {
     for (int n = 1; n <= 3; ++n) {
       const ViewerLaunch l = ParseViewerParams(
           {"/" + (digit.empty() ? std::string("0") : digit), "/" + std::to_string(n)});
+      EXPECT_EQ(l.refusal, "");
       EXPECT_EQ(l.bufferName, trend::TrendBufferName(digit, std::to_string(n)));
       EXPECT_EQ(l.Caption(), trend::TrendViewerTitle(digit, n));
     }

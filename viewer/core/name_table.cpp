@@ -1,10 +1,9 @@
 #include "viewer/core/name_table.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "common/text_table_format.h"
+#include "platform/regular_file.h"
 #include "platform/shared_block.h"
 
 namespace vrx::viewer {
@@ -34,10 +33,7 @@ std::string NameTable::Text(int n) const {
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return platform::ReadRegularFile(path, out) == 0;
 }
 
 }  // namespace

@@ -8,11 +8,9 @@ namespace vrx::viewer {
 
 namespace {
 
-// The last character of a parameter, left out when it is "0" (the first
-// loader copy has no digit) or when the parameter is empty.
-std::string LastUnlessZero(const std::string& p) {
-  if (p.empty() || p.back() == '0') return {};
-  return std::string(1, p.back());
+// "/" and one character out of [first, last].
+bool SlashDigit(const std::string& p, char first, char last) {
+  return p.size() == 2 && p[0] == '/' && p[1] >= first && p[1] <= last;
 }
 
 }  // namespace
@@ -23,17 +21,19 @@ ViewerLaunch ParseViewerParams(const std::vector<std::string>& params) {
     launch.bufferName = trend::kDefaultBufferName;
     return launch;
   }
-  const std::string& p1 = params[0];
-  const std::string& p2 = params[1];
+  const std::string& copy = params[0];
+  const std::string& trendNo = params[1];
   launch.followsTrend = true;
-  launch.bufferName = trend::TrendBufferName(LastUnlessZero(p1), LastUnlessZero(p2));
-  if (p1.size() == 2 && p1[1] >= '0' && p1[1] <= '3') {
-    launch.titleSuffix += static_cast<char>(p1[1] + 1);
-    if (p2.size() == 2 && p2[1] >= '1' && p2[1] <= '3') {
-      launch.titleSuffix += '_';
-      launch.titleSuffix += p2[1];
-    }
+  if (!SlashDigit(copy, '0', '3') || !SlashDigit(trendNo, '1', '3')) {
+    launch.refusal = "\"" + copy + " " + trendNo +
+                     "\" names no trend of a loader copy: /C is /0 (the first copy) to /3, "
+                     "/N is /1 to /3";
+    return launch;
   }
+  const char digit = copy[1];
+  launch.bufferName = trend::TrendBufferName(digit == '0' ? std::string() : std::string(1, digit),
+                                             trendNo.substr(1));
+  launch.titleSuffix = std::string(1, static_cast<char>(digit + 1)) + "_" + trendNo[1];
   return launch;
 }
 

@@ -14,6 +14,9 @@ struct ViewerLaunch {
   bool followsTrend = false;  // started with exactly two parameters
   std::string bufferName;     // the shared block to show
   std::string titleSuffix;    // after "Trend" in the frame title, e.g. "1_2"
+  // Not empty: the two parameters name no trend of a loader copy, and the
+  // text says so; nothing may be shown or opened.
+  std::string refusal;
 
   // "Trend" + suffix.
   std::string FrameTitle() const { return std::string(kAppName) + titleSuffix; }
@@ -22,14 +25,13 @@ struct ViewerLaunch {
 };
 
 // params are the arguments that are not the program's own options. Exactly
-// two ("/c" with the loader copy's digit or 0, "/n" with the trend number)
-// follow a trend; any other count shows the default buffer.
-//   Buffer: "VRXLD" + last character of P1 unless "0" + "_LDTrBuf" + last
-//   character of P2 unless "0".
-//   Suffix: P1 of two characters ending in 0..3 adds that digit plus one;
-//   only then a P2 of two characters ending in 1..3 adds "_" and that digit.
-// The buffer name follows the characters even where the suffix check fails,
-// so the loader may not find such a window and offers TrendDisp again.
+// two follow a trend, and they must be what the loader passes: "/c" with the
+// copy's digit 1..3 or 0 for the first copy, "/n" with the trend 1..3.
+//   Buffer: "VRXLD" + c unless "0" + "_LDTrBuf" + n.
+//   Suffix: c plus one, "_", n.
+// Any other pair is refused: its buffer would be a block no loader writes,
+// made and left behind by the viewer, under a title no loader looks for.
+// Any other count shows the default buffer.
 ViewerLaunch ParseViewerParams(const std::vector<std::string>& params);
 
 // The code page of the viewer's texts and of the buffer's names: that of the

@@ -28,9 +28,10 @@ namespace {
 const char* const kUsage =
     "Usage: vrx-trend [OPTIONS] [/C /N]\n"
     "Shows the samples of one trend of VRX loader as a live chart.\n"
-    "  /C /N           the loader copy's digit (0 for the first copy) and the trend\n"
-    "                  number 1..3, as the loader's TrendDisp button passes them;\n"
-    "                  without them the default buffer LDTrendBuffer is shown\n"
+    "  /C /N           the loader copy's digit 1..3 (0 for the first copy) and the\n"
+    "                  trend number 1..3, as the loader's TrendDisp button passes\n"
+    "                  them (any other pair is refused); without them the default\n"
+    "                  buffer LDTrendBuffer is shown\n"
     "  --workdir DIR   the folder holding NameStringTBL_trd.csv (default: the\n"
     "                  current folder, else the loader's own working folder)\n"
     "  --version       print the version and exit\n"
@@ -70,6 +71,20 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// Qt takes its own options (-platform X, -display X, ...) out of the command
+// line only when the application is made. Without any, the parameters are
+// known before that, and a wrong pair is refused without a display.
+bool MayHoldQtOptions(const Options& o) {
+  for (const std::string& p : o.params)
+    if (p.size() > 1 && p[0] == '-') return true;
+  return false;
+}
+
+int RefuseParams(const ViewerLaunch& launch) {
+  std::fprintf(stderr, "vrx-trend: %s\n%s", launch.refusal.c_str(), kUsage);
+  return 2;
+}
+
 // Where the loader left the name table: the current folder (the loader
 // starts the viewer from its working folder), else the loader's default
 // working folder.
@@ -90,7 +105,9 @@ std::string WorkFolder(const std::string& given) {
 
 // SIGTERM and SIGINT (a session that ends, Ctrl+C) close the window the
 // normal way, so that viewerOpen is cleared as after a click on the close
-// box. The handler only writes a byte; the event loop does the rest.
+// box, and end the program whatever dialog is open: a message box or the
+// About box must not leave a process without a window behind. The handler
+// only writes a byte; the event loop does the rest.
 int signalPipe[2] = {-1, -1};
 
 void OnStopSignal(int) {
@@ -105,6 +122,7 @@ void CloseOnStopSignals(QWidget& window) {
     char b;
     [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &b, 1);
     window.close();
+    QCoreApplication::quit();  // every event loop, a dialog's too
   });
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
@@ -131,6 +149,9 @@ int RunTrendApp(int argc, char** argv) {
     std::printf("%s\n", kVersionLine);
     return 0;
   }
+  if (!MayHoldQtOptions(early))
+    if (const ViewerLaunch launch = ParseViewerParams(early.params); !launch.refusal.empty())
+      return RefuseParams(launch);
 
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QString::fromUtf8(kAppName));
@@ -138,6 +159,7 @@ int RunTrendApp(int argc, char** argv) {
   QApplication::setWindowIcon(vrx::ui::AppIcon(platform::ExecutableDir(), vrx::ui::kTrendIconName));
   const Options opts = ParseOptions(argc, argv);
   const ViewerLaunch launch = ParseViewerParams(opts.params);
+  if (!launch.refusal.empty()) return RefuseParams(launch);
 
   const platform::RuntimeDirResult rt = platform::EnsureRuntimeDir();
   if (rt.error) std::fprintf(stderr, "vrx-trend: %s\n", rt.message.c_str());
@@ -154,8 +176,13 @@ int RunTrendApp(int argc, char** argv) {
   if (const int e = frame.StartView(); e != 0) {
     std::fprintf(stderr, "vrx-trend: the buffer %s cannot be opened (%s)\n",
                  launch.bufferName.c_str(), std::strerror(e));
-    QMessageBox::warning(&frame, QString::fromUtf8(kAppName),
-                         QStringLiteral("It failed in the opening for Datalogging."));
+    // Shown without a loop of its own: the program's loop runs from here
+    // on, and a stop signal ends it.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kAppName),
+                                QStringLiteral("It failed in the opening for Datalogging."),
+                                QMessageBox::Ok, &frame);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
   }
   const int rc = app.exec();
   appLock.Close();

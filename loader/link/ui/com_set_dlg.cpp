@@ -212,12 +212,12 @@ void CComSetDlg::OnOk() {
   accept();
 }
 
-void RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
                      const std::function<void()>& writeFavorites, QWidget* parent) {
   CComSetDlg dlg(
       ctx.textTable, port, MakeComSetModel(ctx),
       [&](const ComSetChoices& c) { return ApplyComSettings(ctx, c, writeFavorites); }, parent);
-  dlg.exec();
+  return dlg.exec() == QDialog::Accepted;
 }
 
 }  // namespace vrx::link::ui

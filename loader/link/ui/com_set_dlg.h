@@ -73,7 +73,7 @@ class CComSetDlg : public QDialog {
 
 // Runs the dialog modally over the context's settings; OK applies the
 // choices (ApplyComSettings) with writeFavorites for a language change.
-void RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
                      const std::function<void()>& writeFavorites, QWidget* parent = nullptr);
 
 }  // namespace vrx::link::ui

@@ -1,7 +1,8 @@
 #include "loader/monitor/ui/detail_dlg.h"
 
+#include <unistd.h>
+
 #include <QDesktopServices>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "loader/monitor/ui/picture_loader.h"
 #include "loader/monitor/ui/window_closer.h"
 #include "loader/shell/ui/qt_user_port.h"
+#include "platform/regular_file.h"
 
 namespace vrx::monitor::ui {
 
@@ -273,7 +275,9 @@ bool CDetailDlg::OpenManual() {
   if (path.empty()) return false;
   const QString file = port_.Decode(path);
   // A document that is not there is not opened, and nothing is said.
-  if (!QFile(file).open(QIODevice::ReadOnly)) return false;
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) return false;
+  ::close(fd);
   return openDocument && openDocument(file);
 }
 

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <string>
+
+#include "platform/regular_file.h"
 
 namespace vrx::monitor::ui {
 
@@ -57,11 +60,13 @@ QImage LoadPicture(const QString& path, PictureKind kind) {
                        : kind == PictureKind::Jpeg ? "jpeg"
                                                    : nullptr;
   if (!format) return {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kPictureFileLimit) return {};
   // The whole file in memory (a JPEG is decoded from there), at most the limit.
-  QByteArray bytes = file.read(kPictureFileLimit + 1);
-  if (bytes.size() > kPictureFileLimit) return {};
+  std::string read;
+  if (platform::ReadRegularFile(QFile::encodeName(path).toStdString(), read,
+                                static_cast<std::size_t>(kPictureFileLimit) + 1) != 0 ||
+      read.size() > static_cast<std::size_t>(kPictureFileLimit))
+    return {};
+  QByteArray bytes(read.data(), static_cast<qsizetype>(read.size()));
   if (kind == PictureKind::Bitmap && !BitmapComplete(bytes)) return {};
   if (kind == PictureKind::Jpeg && !JpegComplete(bytes)) return {};
   QBuffer buffer(&bytes);

@@ -13,6 +13,7 @@
 
 #include "common/codepage.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace vrx::output::print {
 
@@ -210,7 +211,7 @@ int WriteListPdf(const std::string& path, const PrintableList& list, std::string
   const QByteArray& data = bytes.data();
   if (const int e = platform::WriteFileAtomically(
           path, std::string_view(data.constData(), static_cast<std::size_t>(data.size())))) {
-    error = "cannot write " + path + ": " + std::strerror(e);
+    error = "cannot write " + path + ": " + platform::FileErrorText(path, e);
     return -1;
   }
   return 0;

@@ -8,7 +8,6 @@
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -122,11 +121,8 @@ void CParaListDlg::OnPrint() {
   ParameterListResult list;
   const std::string& work = ctx_.paths.workDir;
   if (!printer_) printer_ = ownPrinter_ = new QPrinter(QPrinter::HighResolution);
-  std::string printerName = printer_->printerName().toStdString();
-  if (printerName.empty()) printerName = QPrinterInfo::defaultPrinterName().toStdString();
   if (WriteParameterListFile(ctx_.store, ctx_.catalogue, work, kind, CommentBytes(), false, list) !=
-          0 ||
-      WritePrintJob(ctx_.store, work, kind, printerName) != 0) {
+      0) {
     if (ctx_.port)
       ctx_.port->Message(ctx_.textTable.GetText(text_id::kFileFailed), platform::Buttons::Ok,
                          platform::Icon::Warning);

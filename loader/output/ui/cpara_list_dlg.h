@@ -3,8 +3,9 @@
 // "CSV Disp" (the list in its spreadsheet form, opened with the desktop's
 // program for CSV files; the dialog stays) and "Print" (the list printed
 // through Qt's print support with a preview, landscape; the printer dialog
-// offers a PDF file as well; the dialog closes). Print also writes
-// LDPrint.wrk for tools that read the list.
+// offers a PDF file as well; the dialog closes). The print job file of
+// a spreadsheet workbook that printed the list elsewhere is not written:
+// here the program prints the list itself, and nothing reads such a file.
 #include <QDialog>
 #include <functional>
 #include <string>

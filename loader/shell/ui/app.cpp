@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -108,16 +109,22 @@ int CKalvoLDApp::Run(int argc, char** argv) {
                  platform::Buttons::Ok, platform::Icon::Warning);
     port.SetCodePage(codePage);
   }
+  for (std::string warning : started.warnings) {
+    std::fprintf(stderr, "vrx-loader: %s\n", warning.c_str());
+    if (!warning.empty()) warning[0] = static_cast<char>(std::toupper(warning[0]));
+    const std::string codePage = port.CodePage();
+    port.SetCodePage("UTF-8");
+    port.Message(warning, platform::Buttons::Ok, platform::Icon::Warning);
+    port.SetCodePage(codePage);
+  }
   // The start-up sequence runs at the first update of the station tree,
   // once the window shows; the command line answers what it can.
   const setup::StartupPreset preset = StartupPresetOf(cl, request.currentDir);
   CMainFrame* mainFrame = frame.get();
   frame->firstUpdate = [&ctx, &port, mainFrame, preset] {
     setup::ui::StartupFlowParts parts;
-    parts.startOnlineTransfer = [mainFrame] {
-      transfer::TransferEngine& engine = mainFrame->Engine();
-      engine.onlineStartMarker = 1;
-      engine.StartTransfer(transfer::TransferMode::OnlineStart);
+    parts.startOnlineTransfer = [&ctx, mainFrame] {
+      mainFrame->Engine().StartOnlineStart(ctx.startup.assumeAllStations == 1);
     };
     return setup::ui::RunStartupFlow(ctx, port, mainFrame, parts, preset);
   };

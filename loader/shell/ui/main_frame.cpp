@@ -395,13 +395,20 @@ void CMainFrame::OnPrintSetup() {
 // is then being filled from the modules.
 void CMainFrame::OnSetup() {
   const std::string folder = ctx_.languageFolder;
-  link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this);
-  // Another language: the tree shows that language's tables (the sheet
-  // finds its rows there by name).
-  if (ctx_.languageFolder != folder && tree_->Core().ready) {
+  if (!link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this)) return;
+  if (!tree_->Core().ready) return;
+  // The tree is built anew from the settings taken; in another language
+  // from that language's tables (the sheet finds its rows there by name).
+  if (ctx_.languageFolder != folder) {
     tree_->SetTableCodePage(CodePageOfLanguage(ctx_.comSettings.language));
-    tree_->Rebuild();
+  } else {
+    // Favorites of one's own would be asked for once more: the tree stays.
+    if (tree_->Core().favoritesFromFile) return;
+    // The favorites are read anew: what was added or removed since the
+    // start is written first, as the exit writes it.
+    if (hooks_.writeFavorites) hooks_.writeFavorites();
   }
+  tree_->Rebuild();
 }
 void CMainFrame::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;

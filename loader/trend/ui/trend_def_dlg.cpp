@@ -255,9 +255,10 @@ void CTrendDefDlg::OnCancel() {
 }
 
 void CTrendDefDlg::reject() {
-  // Esc and the title bar's close are Cancel, and like it not while the
-  // trend samples.
-  if (cancel_->isEnabled()) OnCancel();
+  // Esc and the title bar's close are Cancel, also while the trend samples
+  // and the Cancel button is greyed: the dialog can always be closed, and
+  // closing it ends the trend's sampling after the current tick.
+  OnCancel();
 }
 
 void CTrendDefDlg::timerEvent(QTimerEvent* event) {

@@ -22,6 +22,7 @@ struct CoreStartup : ::testing::Test {
     fs::create_directories(ctx.paths.runtimeDir);
     chmod(ctx.paths.runtimeDir.c_str(), 0700);
     request.workdir = dir / "work";
+    fs::create_directories(request.workdir);
     request.settingsPath = dir / "s.conf";
     request.publishTexts = false;
   }
@@ -35,7 +36,7 @@ TEST_F(CoreStartup, FillsEveryOwnerAndLoadsTheClassificationsTables) {
                        "[VRX_Support]\nLanguage=1\nBps=5\nCom_device_3=/dev/ttyUSB7\n");
   request.classification = Classification::EthCom;
   ASSERT_EQ(StartUp(ctx, request).error, 0);
-  // A new working folder is seeded from the installed tables.
+  // A working folder without tables is seeded from the installed tables.
   EXPECT_TRUE(fs::exists(dir / "work/file/language2/NameStringTBL.csv"));
   EXPECT_TRUE(fs::is_directory(dir / "work/DATA"));
   EXPECT_EQ(ctx.comSettings.baudIndex, 5);
@@ -57,6 +58,41 @@ TEST_F(CoreStartup, LanguageGivenForTheRunWinsOverTheSetting) {
   EXPECT_EQ(ctx.languageFolder, "language1");
   EXPECT_EQ(ctx.comSettings.language, 0);
   EXPECT_EQ(ctx.catalogue.LanguageDir(), ctx.paths.workDir + "/file/language1");
+}
+
+// A folder named for the run is used as it is: one that is missing (a
+// name typed wrong) is refused, not made and filled.
+TEST_F(CoreStartup, AGivenWorkingFolderThatIsMissingIsRefusedAndNotMade) {
+  test::WriteFileBytes(dir / "afile", "a file");
+  const struct {
+    std::string workdir;
+    const char* says;
+  } cases[] = {
+      {dir / "missing", "does not exist"},
+      {dir / "missing/deeper", "does not exist"},
+      {dir / "afile", "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workdir);
+    LoaderContext fresh;
+    fresh.paths.runtimeDir = ctx.paths.runtimeDir;
+    fresh.paths.shareDir = ctx.paths.shareDir;
+    request.workdir = c.workdir;
+    const StartupResult r = StartUp(fresh, request);
+    EXPECT_NE(r.error, 0);
+    EXPECT_NE(r.message.find(c.workdir + " " + c.says), std::string::npos) << r.message;
+    EXPECT_EQ(fresh.textTable.TextCount(), 0);
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_EQ(test::ReadFileBytes(dir / "afile"), "a file");
+
+  // The default folder is still made and seeded.
+  test::ScopedEnv xdg("XDG_DATA_HOME", dir / "xdg");
+  request.workdir.clear();
+  request.currentDir = dir / "xdg-less";
+  ASSERT_EQ(StartUp(ctx, request).error, 0);
+  EXPECT_EQ(ctx.paths.workDir, dir / "xdg/vrx-loader");
+  EXPECT_TRUE(fs::exists(dir / "xdg/vrx-loader/file/language2/NameStringTBL.csv"));
 }
 
 TEST_F(CoreStartup, AWorkingFolderThatCannotBeMadeIsToldAndNothingIsLoaded) {

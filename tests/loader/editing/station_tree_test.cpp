@@ -1,6 +1,7 @@
 #include "loader/editing/station_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -180,6 +181,11 @@ TEST_F(TreeFixture, BuildsTheBranchesOfTheClassification) {
             "      1:Values\n"
             "        1:Input value\n");
   EXPECT_TRUE(Messages().empty());
+  // Each branch's first group was read once at the build; the last one's
+  // rows stand in the sheet until a group is picked.
+  EXPECT_EQ(sheet->sheetKind, 3);
+  EXPECT_EQ(sheet->groupName, "Values");
+  EXPECT_EQ(RowIds().size(), 1u);
   // Analog input and output have no outline here: no branch.
   EXPECT_EQ(tree->BranchNode(4), -1);
   EXPECT_EQ(tree->BranchNode(5), -1);
@@ -497,12 +503,20 @@ TEST_F(TreeFixture, FavoritesFilesOfOnesOwn) {
   tree->BuildTree();
   EXPECT_EQ(tree->FavoritesFile(), fad);
 
-  // A file that cannot be read: told, nothing changes.
-  user.QueueFile(dir / "missing.fad");
-  EXPECT_FALSE(tree->OpenFavorites());
-  EXPECT_EQ(Messages().back(),
-            "Cannot open the file.\n" + dir / "missing.fad" + ": No such file or directory");
-  EXPECT_EQ(tree->FavoritesFile(), fad);
+  // A file that cannot be read: told, nothing changes. A FIFO chosen as
+  // one is not waited on.
+  ASSERT_EQ(::mkfifo((dir / "fifo.fad").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> unreadable[] = {
+      {dir / "missing.fad", "No such file or directory"},
+      {dir / "fifo.fad", "a FIFO, not a regular file"},
+  };
+  for (const auto& [path, why] : unreadable) {
+    const test::HangDeadline deadline(20);
+    user.QueueFile(path);
+    EXPECT_FALSE(tree->OpenFavorites());
+    EXPECT_EQ(Messages().back(), "Cannot open the file.\n" + path + ": " + why);
+    EXPECT_EQ(tree->FavoritesFile(), fad);
+  }
 
   // Favorites of the controller system opened in the Com classification.
   cat->classification = Classification::Com;

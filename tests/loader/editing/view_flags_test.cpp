@@ -1,6 +1,7 @@
 #include "loader/editing/view_flags.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -54,11 +55,19 @@ TEST(ViewFlags, BlocksThatCannotBeReadAreCleared) {
   EXPECT_EQ(back.hidden[1][0], 0);
   EXPECT_EQ(back.hidden[9][1999], 0);
 
-  ViewFlags none;
-  none.Preset();
-  ReadViewFlags(dir / "missing.fil", none);
-  for (const auto& branch : none.hidden)
-    for (auto v : branch) ASSERT_EQ(v, 0);
+  // Missing, or something that is no file (a FIFO nobody writes, which
+  // must not hold the start-up): every flag 0.
+  ASSERT_EQ(::mkfifo((dir / "fifo.fil").c_str(), 0600), 0);
+  const test::HangDeadline deadline(20);
+  for (const char* name : {"missing.fil", "fifo.fil"}) {
+    SCOPED_TRACE(name);
+    ViewFlags none;
+    none.Preset();
+    ReadViewFlags(dir / name, none);
+    EXPECT_TRUE(none.loaded);
+    for (const auto& branch : none.hidden)
+      for (auto v : branch) ASSERT_EQ(v, 0);
+  }
 }
 
 // A file written by an earlier run or by the Windows program: some

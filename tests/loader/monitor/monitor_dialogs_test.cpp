@@ -2,6 +2,7 @@
 // pictures and what a broken one does, the bars of CLdbmpDlg, and CDetailDlg
 // opened from the sheet's context menu against the delivered tables.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -149,6 +151,12 @@ TEST(BrokenPictures, GiveNoPicture) {
   }
   EXPECT_TRUE(
       LoadPicture(QString::fromStdString(tmp / "missing.bmp"), PictureKind::Bitmap).isNull());
+  // Nothing in a picture's place holds the screen up.
+  ASSERT_EQ(::mkfifo((tmp / "fifo.bmp").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", tmp / "zero.jpg");
+  const vrx::test::HangDeadline deadline(20);
+  EXPECT_TRUE(LoadPicture(QString::fromStdString(tmp / "fifo.bmp"), PictureKind::Bitmap).isNull());
+  EXPECT_TRUE(LoadPicture(QString::fromStdString(tmp / "zero.jpg"), PictureKind::Jpeg).isNull());
 }
 
 TEST(ViewerWindows, TitlesNameTheDocument) {

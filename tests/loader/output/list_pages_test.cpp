@@ -124,13 +124,7 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(ListOutput, PrintJobNamesTheListThePrinterAndTheColumns) {
-  EXPECT_EQ(PrintJobText("/home/u/vrx", "Office", 12),
-            "0//home/u/vrx/DATA/ParameterOutputList.csv/LDPrint/Office/12/0/END");
-  EXPECT_EQ(PrintJobText("/w", "", 8), "0//w/DATA/ParameterOutputList.csv/LDPrint/1/8/0/END");
-
-  // Two control stations: the file names 12 columns; the list is written
-  // into DATA even when that folder went missing.
+TEST(ListOutput, TheListIsWrittenIntoDataEvenWhenThatFolderWentMissing) {
   test::TempDir dir;
   auto cat = std::make_unique<catalogue::Catalogue>();
   auto store = std::make_unique<catalogue::StationStore>(*cat);
@@ -143,8 +137,7 @@ TEST(ListOutput, PrintJobNamesTheListThePrinterAndTheColumns) {
   ASSERT_EQ(WriteParameterListFile(*store, *cat, dir.Path(), 1, "c", false, list), 0);
   EXPECT_EQ(Read(ListFilePath(dir.Path())), list.text);
   EXPECT_EQ(list.text.substr(0, 7), "c,\r\n,\r\n");
-  ASSERT_EQ(WritePrintJob(*store, dir.Path(), 1, "PDF"), 0);
-  EXPECT_EQ(Read(PrintJobPath(dir.Path())), PrintJobText(dir.Path(), "PDF", 12));
+  EXPECT_EQ(list.table.PrintColumns(), 12);
 }
 
 }  // namespace

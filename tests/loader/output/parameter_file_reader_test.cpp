@@ -1,6 +1,7 @@
 #include "loader/transfer/parameter_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -74,7 +75,9 @@ TEST(ParameterFileReader, LoadGivesBackStationsAndClearsMarksAndVersions) {
 
 struct BadFileCase {
   const char* name;
-  std::int64_t size;  // -1: no file at all, -2: a folder
+  // -1: no file at all, -2: a folder, -3: a FIFO nobody writes, -4: a link
+  // to a device that never ends
+  std::int64_t size;
   std::int64_t expected;
 };
 
@@ -90,7 +93,12 @@ TEST_P(ParameterFileReaderBad, RefusedAndStoreUnchanged) {
     test::WriteFileBytes(path, bytes);
   } else if (c.size == -2) {
     std::filesystem::create_directory(path);
+  } else if (c.size == -3) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else if (c.size == -4) {
+    std::filesystem::create_symlink("/dev/zero", path);
   }
+  const test::HangDeadline deadline(20);
   Fixture f;
   f.store->stationExists[3] = 1;
   f.store->Record(3).SetModelCode("VRXA1");
@@ -98,6 +106,10 @@ TEST_P(ParameterFileReaderBad, RefusedAndStoreUnchanged) {
   const ParameterFileLoad r = LoadParameterFile(*f.store, path);
   EXPECT_EQ(r.result, c.expected);
   EXPECT_FALSE(r.message.empty());
+  if (c.size <= -2) {
+    EXPECT_NE(r.message.find("cannot open " + path + ": a "), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(", not a regular file"), std::string::npos) << r.message;
+  }
   EXPECT_EQ(f.store->stationExists[1], 0);
   EXPECT_EQ(f.store->stationExists[3], 1);
   EXPECT_EQ(f.store->Record(3).ModelCode(), "VRXA1");
@@ -108,13 +120,13 @@ TEST_P(ParameterFileReaderBad, RefusedAndStoreUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterFileReaderBad,
-    ::testing::Values(BadFileCase{"empty", 0, kFileWrongSize},
-                      BadFileCase{"oneRecord", 50072, kFileWrongSize},
-                      BadFileCase{"oneByteShort", kParameterFileSize - 1, kFileWrongSize},
-                      BadFileCase{"oneByteLong", kParameterFileSize + 1, kFileWrongSize},
-                      BadFileCase{"twice", 2 * kParameterFileSize, kFileWrongSize},
-                      BadFileCase{"missing", -1, kFileCannotOpen},
-                      BadFileCase{"folder", -2, kFileReadError}),
+    ::testing::Values(
+        BadFileCase{"empty", 0, kFileWrongSize}, BadFileCase{"oneRecord", 50072, kFileWrongSize},
+        BadFileCase{"oneByteShort", kParameterFileSize - 1, kFileWrongSize},
+        BadFileCase{"oneByteLong", kParameterFileSize + 1, kFileWrongSize},
+        BadFileCase{"twice", 2 * kParameterFileSize, kFileWrongSize},
+        BadFileCase{"missing", -1, kFileCannotOpen}, BadFileCase{"folder", -2, kFileCannotOpen},
+        BadFileCase{"fifo", -3, kFileCannotOpen}, BadFileCase{"device", -4, kFileCannotOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParameterFileReader, RandomBytesLoadWithoutHarm) {

@@ -353,6 +353,7 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
 
   // vrxctl list prints the same list, without a line or a module.
   std::filesystem::create_directories(dir / "run");
+  std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
   std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
   const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
                           "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +

@@ -41,6 +41,7 @@ class StartupDialogs : public ::testing::Test {
     ::mkdir(ctx.paths.runtimeDir.c_str(), 0700);
     core::StartupRequest request;
     request.workdir = dir / "work";
+    ::mkdir(request.workdir.c_str(), 0700);
     request.settingsPath = dir / "s.conf";
     request.publishTexts = false;
     ASSERT_EQ(core::StartUp(ctx, request).error, 0);

@@ -120,10 +120,7 @@ class Startup : public link::test::ContextFixture, public ::testing::Test {
     d.startOnlineTransfer = [this] {
       shown.push_back("transfer");
       for (int s = 0; s < 32; ++s) selection[s] = ctx.link.words.transferSelection[s].load();
-      if (engine) {
-        engine->onlineStartMarker = 1;
-        engine->StartTransfer(transfer::TransferMode::OnlineStart);
-      }
+      if (engine) engine->StartOnlineStart(ctx.startup.assumeAllStations == 1);
     };
     return d;
   }
@@ -339,6 +336,28 @@ TEST_F(Startup, ModuleDataWithTheConnectionSpecification) {
   EXPECT_EQ(shown, (Strings{"classification", "mode", "selection", "receiving", "transfer"}));
   EXPECT_EQ(selection, two);
   EXPECT_EQ(Defined(), (std::vector<int>{2, 17}));
+}
+
+// With the connection specification the engineer names the connected
+// stations; ticking all 32 is not assuming them: a silent one is told and
+// stays defined.
+TEST_F(Startup, ModuleDataWithAllStationsNamedKeepsTheSilentOnes) {
+  AddModule(1, "VRXASKK00GN");
+  engine =
+      std::make_unique<transfer::TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
+  user.SetDefaultAnswer(Answer::Ok);
+  StationFlags all{};
+  all.fill(1);
+  presses = {FromModules(true)};
+  selections = {all};
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ctx.startup.assumeAllStations, 0);
+  engine->WaitTransfer();
+  EXPECT_EQ(Defined().size(), 32u);
+  int silentTold = 0;
+  for (const auto& m : user.Messages())
+    silentTold += m.text.rfind(ctx.GetText(text_id::kNoResponse), 0) == 0;
+  EXPECT_EQ(silentTold, 31);
 }
 
 TEST_F(Startup, ModuleDataOfACommunicationClassificationTakesStationOne) {

@@ -249,6 +249,47 @@ TEST_F(MainFrame, LanguageChangeRebuildsTheTreeFromTheNewFolder) {
   EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
 }
 
+// The settings dialog's OK builds the tree anew also in the same language,
+// the favorites added since the start written first so that none is lost;
+// Cancel leaves the tree as it is.
+TEST_F(MainFrame, SettingsOkRebuildsTheTreeKeepingTheFavorites) {
+  auto f = StartedFrame();
+  editing::StationTree& tree = f->Tree()->Core();
+  const int parameter = tree.Node(tree.Groups(1).front()).children.front();
+  tree.ToggleFavorite(parameter);
+  const std::string name = tree.Node(parameter).text;
+  const int other = tree.Groups(1).back();
+  f->Tree()->setCurrentIndex(f->Tree()->IndexOfNode(other));
+  ASSERT_EQ(f->Tree()->CurrentNode(), other);
+  const auto press = [](const char* button) {
+    QTimer::singleShot(0, [button] {
+      for (int i = 0; i < 200; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == "CComSetDlg") {
+          modal->findChild<QPushButton*>(button)->click();
+          return;
+        }
+        QTest::qWait(10);
+      }
+      ADD_FAILURE() << "no communication settings dialog";
+    });
+  };
+  press("cancel");
+  f->Action(cmd::Setup)->trigger();
+  EXPECT_EQ(f->Tree()->CurrentNode(), other);
+
+  press("ok");
+  f->Action(cmd::Setup)->trigger();
+  EXPECT_EQ(ctx.languageFolder, "language2");
+  EXPECT_EQ(f->Tree()->CurrentNode(), tree.StartItem());
+  EXPECT_NE(test::ReadFileBytes(ctx.LanguageDir() + "/Favorite.csv").find(",," + name + "\r\n"),
+            std::string::npos);
+  bool kept = false;
+  for (int group : tree.Groups(0))
+    for (int child : tree.Node(group).children) kept = kept || tree.Node(child).text == name;
+  EXPECT_TRUE(kept) << name;
+}
+
 // The start-up runs once, when the window first shows; a cancelled one
 // closes the window without the exit question.
 TEST_F(MainFrame, FirstUpdateRunsTheStartupOnce) {

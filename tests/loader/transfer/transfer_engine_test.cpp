@@ -197,6 +197,7 @@ TEST_F(Transfer, OnlineStartAssumingAllKeepsOnlyAnsweredStations) {
   AddModule(1, "VRXA100000000", "VRXA100000000");
   user.SetDefaultAnswer(Answer::Ok);
   engine.onlineStartMarker = 1;
+  engine.assumedAllStations = true;
   EXPECT_EQ(engine.TransferThread(TransferMode::OnlineStart), 1);
   EXPECT_EQ(ctx.store.stationExists[1], 1);
   EXPECT_EQ(ctx.store.stationExists[2], 0);

@@ -17,6 +17,7 @@
 #include "loader/editing/ui/tree_exp.h"
 #include "loader/shell/menu_model.h"
 #include "loader/trend/trend_feature.h"
+#include "tests/loader/link/pty_slave.h"
 #include "tests/loader/shell/frame_fixture.h"
 #include "tests/loader/trend/other_program_sampling.h"
 
@@ -102,6 +103,33 @@ TEST_F(TrendDefDlgTest, StartGreysUntilStopAndAPortFailureIsSaid) {
   EXPECT_EQ(frame->Trends().Blocks().TrendBufferOf(1)->headerReady, 1);
   EXPECT_STREQ(frame->Trends().Blocks().TrendBufferOf(1)->pens[0].itemName,
                ctx.textTable.GetFixedText(231).c_str());
+}
+
+// While its trend samples the dialog's Cancel button is greyed; the title
+// bar's close and Esc close it all the same, and its sampling ends.
+TEST_F(TrendDefDlgTest, ClosingTheDialogWhileItSamplesStopsTheSampling) {
+  link::test::TestSlave slave;
+  slave.AddStation(1);
+  link::test::PtySlave line(slave);
+  ctx.link.portOverride = line.Path();
+  enum class Close { TitleBar, Escape };
+  for (Close how : {Close::TitleBar, Close::Escape}) {
+    const char* what = how == Close::TitleBar ? "title bar" : "Esc";
+    CTrendDefDlg* dlg = Open(1, cmd::TrendDef);
+    ASSERT_NE(dlg, nullptr);
+    QTest::mouseClick(dlg->StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return frame->Trends().Sampler().Ticks(1) >= 1; })) << what;
+    ASSERT_FALSE(dlg->CancelButton()->isEnabled()) << what;
+    if (how == Close::TitleBar)
+      dlg->close();
+    else
+      QTest::keyClick(dlg, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return frame->TrendDialog(1) == nullptr; }, 5000))
+        << what << ": the dialog stays open";
+    EXPECT_TRUE(frame->Action(cmd::TrendDef)->isEnabled()) << what;
+    EXPECT_TRUE(WaitFor([&] { return !frame->Trends().Sampler().Running(1); })) << what;
+    EXPECT_TRUE(scripted.Messages().empty()) << what << ": " << scripted.Messages()[0].text;
+  }
 }
 
 TEST_F(TrendDefDlgTest, ATrendAnotherProgramSamplesIsRefusedWithText106) {

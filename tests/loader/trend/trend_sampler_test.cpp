@@ -45,17 +45,54 @@ TEST(ScaleSample, ByTypeAndDecimalPoint) {
     std::uint16_t raw;
     double want;
   } cases[] = {
-      {0, type::Decimal, 1, minus10, -1.0},           {0, type::Decimal, 0, minus10, -10.0},
+      {0, type::Decimal, 1, minus10, -1.0},
+      {0, type::Decimal, 0, minus10, -10.0},
       {0, type::Decimal, -3, 1234, 1234.0},            // no negative powers
       {0, type::RangeDecimal, 1, 1234, 12.34},         // the channel's decimal point, not the row's
       {4, type::RangeDecimal, 1, 1234, 123.4},         // unsupported: the row's decimals
       {8, type::RangeDecimal, 0, 1234, 1234.0 / 1e9},  // clamped to 9 decimals
-      {0, type::SpanDecimal, 0, minus10, -0.1},       {0, type::AlarmSetting, 0, 500, 5.0},
-      {0, type::Unsigned, 3, minus10, 65526.0},       {0, type::Hex, 3, 0x8000, 32768.0},
+      {0, type::SpanDecimal, 0, minus10, -0.1},
+      {0, type::AlarmSetting, 0, 500, 5.0},
+      {0, type::Unsigned, 3, minus10, 65526.0},
+      {0, type::Hex, 3, 0x8000, 32768.0},
+      // An input range (low -150.0 degC of an R thermocouple) is signed and
+      // follows the channel's decimal point, as the sheet shows it.
+      {0, type::ChannelDecimal, 1, static_cast<std::uint16_t>(-1500), -15.0},
+      {4, type::ChannelDecimal, 1, static_cast<std::uint16_t>(-1500), -150.0},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(ScaleSample(v, c.loop, c.raw, c.decimals, c.dataType), c.want)
         << "type " << c.dataType << " loop " << c.loop << " raw " << c.raw;
+}
+
+// The chart and the log of one tick show the same value of a pen.
+TEST(TrendSampling, TheSampleIsTheValueTheLogShows) {
+  const std::uint16_t minus1500 = static_cast<std::uint16_t>(-1500);
+  struct Case {
+    int dataType;
+    const char* logged;
+    double sample;
+  } cases[] = {
+      {type::Decimal, "-150.0", -150.0},    {type::RangeDecimal, "-15.00", -15.0},
+      {type::SpanDecimal, "-15.00", -15.0}, {type::ChannelDecimal, "-15.00", -15.0},
+      {type::Unsigned, "64036", 64036.0},
+  };
+  for (const Case& c : cases) {
+    test::TrendFixture f;
+    f.slave.AddStation(1);
+    f.slave.Set(1, 41024, minus1500);
+    f.ctx.store.stationExists[1] = 1;
+    f.ctx.store.StoreValue(1, kDpReg, 2);
+    f.SetPen(1, 0, 1, Row("RNGL", 41024, c.dataType, 1));
+    std::vector<std::string> lines;
+    f.Sampler().onLine = [&](int, const std::string& line) { lines.push_back(line); };
+    f.RunTicks(1, 1);
+    ASSERT_EQ(lines.size(), 1u) << "type " << c.dataType;
+    EXPECT_EQ(lines[0], std::string("2026/12/16 03:04:05,") + c.logged + ",,,,,,,,")
+        << "type " << c.dataType;
+    EXPECT_DOUBLE_EQ(f.feature->Blocks().TrendBufferOf(1)->pens[0].samples[0], c.sample)
+        << "type " << c.dataType;
+  }
 }
 
 TEST(TrendRing, WrapsAfter1100TicksAndHoldsTheCounts) {
@@ -204,6 +241,37 @@ TEST(TrendSampling, KeepsThePensItStartedWithWhateverTheBlockHolds) {
     EXPECT_STREQ(b.groupName, "Oven 1") << c.what;
     EXPECT_EQ(b.viewerOpen, 1) << c.what << ": the viewer's flag is not the sampler's";
     EXPECT_EQ(std::memcmp(blocks.DefaultBuffer()->pens, b.pens, sizeof b.pens), 0) << c.what;
+  }
+}
+
+// A viewer started without arguments follows one trend: the first copy's
+// trend 1. A further copy's trend 1 leaves the default buffer as it is.
+TEST(TrendSampling, OnlyTheFirstCopyMirrorsTrend1IntoTheDefaultBuffer) {
+  struct Case {
+    const char* instance;
+    bool mirrors;
+  } cases[] = {{"VRX loader", true}, {"VRX loader1", false}, {"VRX loader3", false}};
+  for (const Case& c : cases) {
+    test::TrendFixture f(c.instance);
+    f.slave.AddStation(1);
+    f.slave.Set(1, 31001, 1234);
+    f.SetPen(1, 0, 1, Row("PV", 31001, type::Decimal, 0));
+    TrendBuffer& d = *f.feature->Blocks().DefaultBuffer();
+    std::strcpy(d.groupName, "First copy");  // what the first copy wrote
+    d.headerReady = 1;
+    d.lastIndex = 41;
+    f.RunTicks(1, 2);
+    const TrendBuffer& b = *f.feature->Blocks().TrendBufferOf(1);
+    ASSERT_EQ(b.lastIndex, 1) << c.instance;
+    if (c.mirrors) {
+      EXPECT_STREQ(d.groupName, "Oven 1");
+      EXPECT_EQ(d.lastIndex, 1);
+      EXPECT_EQ(std::memcmp(d.pens, b.pens, sizeof b.pens), 0);
+    } else {
+      EXPECT_STREQ(d.groupName, "First copy") << c.instance;
+      EXPECT_EQ(d.lastIndex, 41) << c.instance;
+      EXPECT_EQ(d.pens[0].defined, 0) << c.instance;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "loader/trend/trend_feature.h"
 #include "tests/loader/trend/trend_fixture.h"
@@ -88,6 +89,19 @@ TEST(TrendDefSession, MissingFileShowsEmptyGroupsAndCancelCreatesIt) {
   EXPECT_EQ(text.rfind("Group1,60,,,,\r\n1,3,2,PV,-10.5,250.0\r\n2,1,1,(not used),0,100\r\n", 0),
             0u)
       << text;
+}
+
+// A FIFO in the definitions' place is not waited on: the dialog opens with
+// empty groups, as for a missing file.
+TEST(TrendDefSession, AFifoInTheDefinitionsPlaceReadsAsMissing) {
+  SessionFixture f;
+  const std::string path = f.ctx.LanguageDir() + "/DataTrendDefine.csv";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const vrx::test::HangDeadline deadline(20);
+  TrendDefSession s(*f.feature, 1);
+  s.Open();
+  EXPECT_EQ(s.Shown().pens[0].item, "");
+  EXPECT_EQ(s.Current().groups[0].cycleSeconds, 0);
 }
 
 TEST(TrendDefSession, StartSamplesTheShownGroupAndClosingStopsIt) {
@@ -183,17 +197,22 @@ TEST(TrendDefSession, APenOnAStationThatCannotExistStaysAsRead) {
 
 TEST(TrendBlocks, ALoaderStartingLeavesTheTrendsOtherProgramsSample) {
   struct Case {
-    const char* digit;  // of the program that samples
+    const char* starting;  // the loader copy that starts
+    const char* digit;     // of the program that samples
     int trend;
     std::array<bool, 5> kept;  // default, trend 1..3, scratch
   } cases[] = {
-      {"", 2, {false, false, true, false, false}},
-      {"", 1, {true, true, false, false, false}},
-      {"1", 1, {true, false, false, false, false}},  // every copy's trend 1 shows in the default
-      {"1", 2, {false, false, false, false, false}},
+      {"VRX loader", "", 2, {false, false, true, false, false}},
+      {"VRX loader", "", 1, {true, true, false, false, false}},
+      // Only the first copy's trend 1 shows in the default buffer.
+      {"VRX loader", "1", 1, {false, false, false, false, false}},
+      {"VRX loader", "1", 2, {false, false, false, false, false}},
+      // A further copy never writes the default buffer, not even to clear it.
+      {"VRX loader1", "", 2, {true, false, false, false, false}},
+      {"VRX loader1", "1", 1, {true, true, false, false, false}},
   };
   for (const Case& c : cases) {
-    SessionFixture f;
+    SessionFixture f(c.starting);
     TrendBlocks& blocks = f.feature->Blocks();
     const std::array<TrendBuffer*, 5> buffers = {blocks.DefaultBuffer(), blocks.TrendBufferOf(1),
                                                  blocks.TrendBufferOf(2), blocks.TrendBufferOf(3),
@@ -206,7 +225,29 @@ TEST(TrendBlocks, ALoaderStartingLeavesTheTrendsOtherProgramsSample) {
       EXPECT_EQ(buffers[i]->lastIndex, c.kept[i] ? 77
                                        : i < 4   ? -1
                                                  : 0)
-          << "copy '" << c.digit << "' samples trend " << c.trend << "; buffer " << i;
+          << c.starting << " starts; copy '" << c.digit << "' samples trend " << c.trend
+          << "; buffer " << i;
+  }
+}
+
+// The viewer flag of the default buffer is the first copy's as well.
+TEST(TrendBlocks, OnlyTheFirstCopySetsTheDefaultBuffersViewerFlag) {
+  struct Case {
+    const char* instance;
+    bool writes;
+  } cases[] = {{"VRX loader", true}, {"VRX loader1", false}, {"VRX loader3", false}};
+  for (const Case& c : cases) {
+    SessionFixture f(c.instance);
+    TrendBlocks& blocks = f.feature->Blocks();
+    TrendBuffer& d = *blocks.DefaultBuffer();
+    d.viewerOpen = 0;
+    blocks.SetViewerOpen(1, 1);  // the dialog started trend 1's viewer
+    EXPECT_EQ(d.viewerOpen, c.writes ? 1 : 0) << c.instance;
+    d.viewerOpen = 1;  // the first copy's viewer without arguments shows
+    blocks.TrendBufferOf(1)->viewerOpen = 0;
+    TrendDefSession s(*f.feature, 1);
+    EXPECT_TRUE(s.ViewerClosed()) << c.instance;  // the dialog's one-second check
+    EXPECT_EQ(d.viewerOpen, c.writes ? 0 : 1) << c.instance;
   }
 }
 
@@ -243,11 +284,9 @@ TEST(TrendBlocks, NamesClearAndRelease) {
   EXPECT_EQ(std::filesystem::file_size(f.ctx.paths.runtimeDir + "/LDTrendSts"), 268u);
   EXPECT_EQ(std::filesystem::file_size(f.ctx.paths.runtimeDir + "/VRXLD2_LDTrBuf3"), 94352u);
   EXPECT_EQ(blocks.TrendBufferOf(3)->lastIndex, -1);
-  EXPECT_EQ(blocks.DefaultBuffer()->lastIndex, -1);
+  EXPECT_EQ(blocks.DefaultBuffer()->lastIndex, 0) << "the first copy's: left as it was made";
   EXPECT_EQ(blocks.Scratch()->lastIndex, 0) << "the scratch buffer is only zeroed";
   EXPECT_EQ(blocks.TrendBufferOf(0), blocks.TrendBufferOf(1));
-  blocks.SetViewerOpen(1, 1);
-  EXPECT_EQ(blocks.DefaultBuffer()->viewerOpen, 1) << "trend 1 also sets the default buffer";
   blocks.SetViewerOpen(2, 1);
   // Another opener sees the release clear the flags.
   platform::SharedBlock peer;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <filesystem>
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/file_map.h"
@@ -180,8 +181,8 @@ TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
   QTest::mouseClick(dlg.CsvButton(), Qt::LeftButton);
   EXPECT_EQ(user.Messages().back().text, ctx.textTable.GetText(text_id::kFileFailed));
 
-  // Print: the job file names 12 columns; the preview gets a landscape
-  // printer and the pages show the same 12 columns.
+  // Print: the preview gets a landscape printer and the pages show the 12
+  // columns. No print job file is left for a workbook that is not there.
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
     orientation = printer.pageLayout().orientation();
@@ -192,8 +193,7 @@ TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
   QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible()) << "Print closes the dialog";
   EXPECT_EQ(orientation, QPageLayout::Landscape);
-  const std::string job = vrx::test::ReadFileBytes(output::PrintJobPath(ctx.paths.workDir));
-  EXPECT_EQ(job.substr(job.size() - 9), "/12/0/END") << job;
+  EXPECT_FALSE(std::filesystem::exists(ctx.paths.workDir + "/LDPrint.wrk"));
   EXPECT_EQ(dlg.LastPrint().printColumns, 12);
   EXPECT_GE(dlg.LastPrint().pages, 1);
   EXPECT_EQ(dlg.LastPrint().columnBands, 1);
@@ -203,7 +203,7 @@ TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
 }
 
 // In a Com classification the list is of the Com kind whatever the list
-// shows, so the list is greyed; the print job names 8 columns.
+// shows, so the list is greyed; the print shows 8 columns.
 TEST_F(Dialogs, ComClassificationGreysTheKindList) {
   ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::Com, ctx.textTable),
             catalogue::kTableOk);
@@ -214,10 +214,14 @@ TEST_F(Dialogs, ComClassificationGreysTheKindList) {
   output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
   EXPECT_FALSE(dlg.KindList()->isEnabled());
   EXPECT_EQ(dlg.Kind(), 6);
-  dlg.preview = [](QPrinter&, const std::function<void(QPrinter&)>&) {};
+  dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(tmp / "preview.pdf"));
+    paint(printer);
+  };
   QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
-  const std::string job = vrx::test::ReadFileBytes(output::PrintJobPath(ctx.paths.workDir));
-  EXPECT_EQ(job.substr(job.size() - 8), "/8/0/END") << job;
+  EXPECT_EQ(dlg.LastPrint().printColumns, 8);
+  EXPECT_FALSE(std::filesystem::exists(ctx.paths.workDir + "/LDPrint.wrk"));
 }
 
 }  // namespace
