@@ -1,6 +1,6 @@
 // Fuzz target: loading the tables of a module classification
 // (Catalogue::LoadForClassification) from a table folder whose definition,
-// outline and excluded-value files hold the input.
+// outline and excluded-value tables hold the input (given from memory).
 //   The result is one of the table readers' codes; the usage maps hold only
 //   the marks they are made of, for the lists the classification has.
 //   Loading is repeatable: a second load, and a load by a fresh catalogue,
@@ -51,20 +51,30 @@ const cat::TextTable& Texts() {
 }
 
 VRX_FUZZ_NO_COVERAGE void CheckMaps(const cat::UsageMaps& m, int classification) {
+  // Registers come in spans of this many; a span no map marks passes every
+  // check below, and most spans are such: they are passed over whole.
+  constexpr int kSpan = 500;
+  static const std::uint8_t kNone[kSpan] = {};
   for (int list = 0; list < cat::UsageMaps::kLists; ++list) {
     const bool used = classification == 0 || list == 0;
-    for (int r = 0; r < 10000; ++r) {
-      const int input = m.inputUsed[list][r];
-      const int kind = m.holdingKind[list][r];
-      const int channel = m.holdingChannel[list][r];
-      VRX_FUZZ_CHECK(input == 0 || (used && input == 1));
-      VRX_FUZZ_CHECK(
-          kind == 0 ||
-          (used && (kind == cat::UsageMaps::kPlainHolding || kind == cat::para_type::RangeDecimal ||
-                    kind == cat::para_type::SpanDecimal || kind == cat::para_type::AlarmSetting)));
-      VRX_FUZZ_CHECK(channel >= 0 && channel <= cat::kChannels);
-      // Events have one channel and no channel marks.
-      VRX_FUZZ_CHECK(list == 1 ? channel == 0 : (channel != 0) == (kind != 0));
+    for (int from = 0; from < 10000; from += kSpan) {
+      if (std::memcmp(&m.inputUsed[list][from], kNone, kSpan) == 0 &&
+          std::memcmp(&m.holdingKind[list][from], kNone, kSpan) == 0 &&
+          std::memcmp(&m.holdingChannel[list][from], kNone, kSpan) == 0)
+        continue;
+      for (int r = from; r < from + kSpan; ++r) {
+        const int input = m.inputUsed[list][r];
+        const int kind = m.holdingKind[list][r];
+        const int channel = m.holdingChannel[list][r];
+        VRX_FUZZ_CHECK(input == 0 || (used && input == 1));
+        VRX_FUZZ_CHECK(kind == 0 || (used && (kind == cat::UsageMaps::kPlainHolding ||
+                                              kind == cat::para_type::RangeDecimal ||
+                                              kind == cat::para_type::SpanDecimal ||
+                                              kind == cat::para_type::AlarmSetting)));
+        VRX_FUZZ_CHECK(channel >= 0 && channel <= cat::kChannels);
+        // Events have one channel and no channel marks.
+        VRX_FUZZ_CHECK(list == 1 ? channel == 0 : (channel != 0) == (kind != 0));
+      }
     }
   }
 }
@@ -88,26 +98,24 @@ VRX_FUZZ_NO_COVERAGE bool SameLoad(const cat::Catalogue& a, const cat::Catalogue
          SameBytes(a.pilcDefaultNames, b.pilcDefaultNames);
 }
 
-// The file that holds each part of the input in a table folder; the other
-// names a classification reads for it are hard links of that file.
-const char* const kPartFiles[4] = {"definitions.csv", "outline.csv", "ExInType34.csv",
-                                   "ExAlType.csv"};
+// The table folder <root>/lang of a classification, made once and left
+// empty, with outside.csv beside it; and the path of every table the
+// classification reads there, with the part of the input it holds. The runs
+// give those tables from memory: a name they do not give is missing, and
+// one that leads out of the folder finds outside.csv.
+struct TableNames {
+  std::string dir;
+  std::vector<std::pair<std::string, std::size_t>> parts;  // path, part
+};
 
-// The table folder <root>/lang of a classification, made once: its
-// outside.csv beside it, a sub-folder that excluded-value names may use, and
-// every name the classification reads linked to the file of its part. The
-// runs then only write the parts: no folders or files are made per input.
-const std::string& TableFolder(int classification) {
-  static std::string folders[4];
-  std::string& dir = folders[classification];
-  if (!dir.empty()) return dir;
+const TableNames& NamesOf(int classification) {
+  static TableNames names[4];
+  TableNames& n = names[classification];
+  if (!n.dir.empty()) return n;
   const std::string root = vrx::fuzz::FreshPath("tables");
-  dir = root + "/lang";
-  std::filesystem::create_directories(dir + "/sub");
+  n.dir = root + "/lang";
+  std::filesystem::create_directories(n.dir);
   vrx::fuzz::WriteFile(root + "/outside.csv", std::string(kOutsideValue) + "\r\n");
-  for (const char* name : kPartFiles) vrx::fuzz::WriteFile(dir + "/" + name, "");
-  std::vector<std::pair<std::string, const char*>> links = {{"sub/ExInType34.csv", kPartFiles[2]},
-                                                            {"sub/ExAlType.csv", kPartFiles[3]}};
   static const char* const kControl[][2] = {{"AddContList.csv", "FunctionList.csv"},
                                             {"AddEventList.csv", "EventList.csv"},
                                             {"AddAnalogList.csv", "AnalogList.csv"},
@@ -116,17 +124,31 @@ const std::string& TableFolder(int classification) {
   static const char* const kCom[][2] = {{"AddComList.csv", "ComList.csv"},
                                         {"AddProfComList.csv", "ProfComList.csv"},
                                         {"AddEthComList.csv", "EthComList.csv"}};
-  auto add = [&](const char* const(&names)[2]) {
-    if (names[0]) links.emplace_back(names[0], kPartFiles[0]);
-    links.emplace_back(names[1], kPartFiles[1]);
+  auto add = [&](const char* const(&pair)[2]) {
+    if (pair[0]) n.parts.emplace_back(n.dir + "/" + pair[0], 0);
+    n.parts.emplace_back(n.dir + "/" + pair[1], 1);
   };
   if (classification == 0)
-    for (const auto& names : kControl) add(names);
+    for (const auto& pair : kControl) add(pair);
   else
     add(kCom[classification - 1]);
-  for (const auto& [name, target] : links)
-    std::filesystem::create_hard_link(dir + "/" + target, dir + "/" + name);
-  return dir;
+  // Excluded-value files, also by a name in a sub-folder.
+  for (const char* prefix : {"/", "/sub/"}) {
+    n.parts.emplace_back(n.dir + prefix + "ExInType34.csv", 2);
+    n.parts.emplace_back(n.dir + prefix + "ExAlType.csv", 3);
+  }
+  return n;
+}
+
+// Gives a catalogue the input's tables, as files of its own: each part is
+// one table, whatever the number of names it has.
+void HoldTables(cat::Catalogue& catalogue, const TableNames& names,
+                const std::vector<std::string_view>& parts) {
+  std::shared_ptr<const cat::TableFile> files[4];
+  for (std::size_t i = 0; i < 4; ++i)
+    files[i] = std::make_shared<const cat::TableFile>(
+        std::string(i < parts.size() ? parts[i] : std::string_view()));
+  for (const auto& [path, part] : names.parts) catalogue.HoldTable(path, files[part]);
 }
 
 }  // namespace
@@ -138,9 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> parts = vrx::fuzz::SplitParts(rest, 4);
   auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
 
-  const std::string& dir = TableFolder(classification);
-  // Each file's names are links of one file, written in place.
-  for (std::size_t i = 0; i < 4; ++i) vrx::fuzz::WriteFile(dir + "/" + kPartFiles[i], part(i));
+  const TableNames& names = NamesOf(classification);
 
   // A catalogue is 270 KB: each run makes its two afresh in memory that
   // stays between runs (fresh memory would be most of a run's time), and
@@ -153,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } leave;
   cat::Catalogue* const catalogue = &catalogueSlot.emplace();
-  catalogue->SetLanguageDir(dir);
+  catalogue->SetLanguageDir(names.dir);
+  HoldTables(*catalogue, names, parts);
   const int result =
       catalogue->LoadForClassification(cat::ClassificationOf(classification), Texts());
   VRX_FUZZ_CHECK(result == cat::kTableOk || result == cat::kTableCannotOpen ||
@@ -162,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckMaps(catalogue->usageMaps, classification);
 
   cat::Catalogue* const fresh = &freshSlot.emplace();
-  fresh->SetLanguageDir(dir);
+  fresh->SetLanguageDir(names.dir);
+  HoldTables(*fresh, names, parts);
   VRX_FUZZ_CHECK(fresh->LoadForClassification(cat::ClassificationOf(classification), Texts()) ==
                  result);
   VRX_FUZZ_CHECK(SameLoad(*catalogue, *fresh));

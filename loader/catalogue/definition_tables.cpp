@@ -443,7 +443,7 @@ int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   auto outline = cache_.Get(outlinePath);
   auto definitions = cache_.Get(definitionPath);
   if (!outline || !definitions) return kTableCannotOpen;
-  auto def = std::make_unique<ParaDef>();  // each lookup clears it
+  auto def = std::make_unique_for_overwrite<ParaDef>();  // each lookup clears it
   ForEachOutlineLine(
       outline->Text(), kOutlineFieldMax,
       [&](const std::string&, const std::string&, const std::string& id) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "loader/catalogue/classification.h"
@@ -175,6 +176,11 @@ class Catalogue {
 
   // The file of a table (cached while unchanged).
   std::shared_ptr<const TableFile> Table(const std::string& path) { return cache_.Get(path); }
+  // The table at path is this one from now on, whatever the disk holds
+  // (tables given from memory, see TableCache::Hold).
+  void HoldTable(const std::string& path, std::shared_ptr<const TableFile> file) {
+    cache_.Hold(path, std::move(file));
+  }
 
   SpecialRegs specialRegs;
   UsageMaps usageMaps;

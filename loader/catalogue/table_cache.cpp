@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "loader/catalogue/file_map.h"
+#include "platform/regular_file.h"
 
 namespace vrx::catalogue {
 
@@ -28,6 +28,10 @@ std::size_t TableFile::FindKeyField(std::string_view key) const {
 }
 
 std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = held_.find(path); it != held_.end()) return it->second;
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::lock_guard lock(mutex_);
@@ -43,18 +47,24 @@ std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
         it->second.inode == st.st_ino)
       return it->second.file;
   }
-  MappedFile mapped;
-  if (MapFileReadOnly(path, mapped) != 0) return nullptr;
-  auto file = std::make_shared<const TableFile>(std::string(mapped.View()));
+  std::string bytes;
+  if (platform::ReadRegularFile(path, bytes) != 0) return nullptr;
+  auto file = std::make_shared<const TableFile>(std::move(bytes));
   std::lock_guard lock(mutex_);
   entries_[path] = Entry{file, static_cast<long long>(st.st_size), mtimeNs,
                          static_cast<unsigned long long>(st.st_ino)};
   return file;
 }
 
+void TableCache::Hold(const std::string& path, std::shared_ptr<const TableFile> file) {
+  std::lock_guard lock(mutex_);
+  held_[path] = std::move(file);
+}
+
 void TableCache::Clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  held_.clear();
 }
 
 }  // namespace vrx::catalogue

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "loader/catalogue/csv_fields.h"
 
@@ -46,6 +47,9 @@ class TableCache {
  public:
   // The file, or null when it cannot be read.
   std::shared_ptr<const TableFile> Get(const std::string& path);
+  // From now on until Clear() the table at path is this one, whatever the
+  // disk holds: tables given from memory (the fuzz targets).
+  void Hold(const std::string& path, std::shared_ptr<const TableFile> file);
   void Clear();
 
  private:
@@ -57,6 +61,7 @@ class TableCache {
   };
   std::mutex mutex_;
   std::map<std::string, Entry> entries_;
+  std::map<std::string, std::shared_ptr<const TableFile>> held_;
 };
 
 }  // namespace vrx::catalogue

@@ -453,6 +453,21 @@ TEST_F(Startup, LoadingForAClassification) {
   EXPECT_EQ(cat->usageMaps.inputUsed[1][501], 0);  // the maps start empty
 }
 
+// Tables given from memory (as the fuzz targets give them) stand for their
+// files until the cache is cleared.
+TEST_F(Tables, AHeldTableIsReadWhateverTheDiskHolds) {
+  Write("AddContList.csv", Crlf({Row({{2, "A"}, {3, "On disk"}})}));
+  const std::string held = Crlf({Row({{2, "A"}, {3, "Held"}}), Row({{2, "B"}, {3, "Only held"}})});
+  auto file = std::make_shared<const TableFile>(held);
+  cat->HoldTable(dir.Path() + "/AddContList.csv", file);
+  cat->HoldTable(dir.Path() + "/AddEventList.csv", file);  // no such file on disk
+  EXPECT_EQ(Find(sheet_kind::Control, "A").Name(), "Held");
+  Write("AddContList.csv", Crlf({Row({{2, "A"}, {3, "Edited on disk"}})}));
+  EXPECT_EQ(Find(sheet_kind::Control, "A").Name(), "Held");
+  EXPECT_EQ(Find(sheet_kind::Event, "B").Name(), "Only held");
+  EXPECT_EQ(cat->Table(dir.Path() + "/AddContList.csv"), file);
+}
+
 TEST_F(Tables, EditedFileIsReadAgain) {
   Write("AddContList.csv", Crlf({Row({{2, "A"}, {3, "Old"}})}));
   EXPECT_EQ(Find(sheet_kind::Control, "A").Name(), "Old");
