@@ -4,8 +4,9 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]        (default 60 s, every target)
 # Each target starts from its seeds in fuzz/corpus/<target>/ (only read) and
 # keeps what it finds in build-fuzz/corpus/<target>/; a failing input is
-# left in build-fuzz/ as crash-*. A summary line per target comes last;
-# the exit status is 1 when any target failed.
+# left in build-fuzz/ as crash-*. A summary line per target comes last,
+# with the target's inputs a second; the exit status is 1 when any target
+# failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -22,20 +23,22 @@ cmake --build build-fuzz --target $(for t in $TARGETS; do printf '%s_fuzz ' "$t"
 # More seeds from the delivered tables (built in build-fuzz/share), in
 # pieces of whole lines that fit the targets' input size: every row of a
 # table is in some seed, and the runs stay fast (the table readers' work
-# grows faster than the input).
+# grows with the input).
 TABLES=build-fuzz/share/vrx-loader/file/language2
 mkdir -p build-fuzz/corpus/table_row build-fuzz/corpus/table_load
-# (Whole tables, as earlier runs put them there, would only be cut short.)
-rm -f build-fuzz/corpus/table_load/delivered_control build-fuzz/corpus/table_load/delivered_com
+# (Whole tables and bigger pieces, as earlier runs put them there, would
+# only be cut short.)
+rm -f build-fuzz/corpus/table_load/delivered_*
 for f in "$TABLES"/*.csv; do
   [ -f "$f" ] && split -C 4000 -d "$f" "build-fuzz/corpus/table_row/$(basename "$f" .csv)."
 done
 if [ -f "$TABLES/AddContList.csv" ]; then
   # A piece of the definition file with the whole outline and the
   # excluded-value files: byte 0 the classification, parts cut at "@@".
+  # Each fits in table_load's input size below.
   pieces=$(mktemp -d)
-  split -C 5000 -d "$TABLES/AddContList.csv" "$pieces/control."
-  split -C 5000 -d "$TABLES/AddComList.csv" "$pieces/com."
+  split -C 2500 -d "$TABLES/AddContList.csv" "$pieces/control."
+  split -C 2500 -d "$TABLES/AddComList.csv" "$pieces/com."
   for p in "$pieces"/control.*; do
     { printf '\0'; cat "$p"; printf '\n@@\n'; cat "$TABLES/FunctionList.csv"
       printf '\n@@\n'; cat "$TABLES/ExInType34.csv"; printf '\n@@\n'; cat "$TABLES/ExAlType.csv"
@@ -48,10 +51,12 @@ if [ -f "$TABLES/AddContList.csv" ]; then
   rm -rf "$pieces"
 fi
 
+# A table_load input is loaded three times over five lists: at 4 KB it
+# still holds a dozen definition rows and a whole outline.
 max_len() {
   case $1 in
     table_row) echo 4096 ;;
-    table_load) echo 8192 ;;
+    table_load) echo 4096 ;;
     parameter_file) echo 8192 ;;
     view_flags) echo 2048 ;;
     link_reply) echo 1200 ;;
@@ -76,11 +81,12 @@ for t in $TARGETS; do
     -max_len="$(max_len "$t")" -print_final_stats=1) >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   if [ $status -ne 0 ]; then
     FAILED=1
-    SUMMARY+=("$t: FAILED after ${runs:-?} runs, see $log")
+    SUMMARY+=("$t: FAILED after ${runs:-?} runs, see $log, ${rate:-?} inputs/s")
   else
-    SUMMARY+=("$t: ${runs:-?} runs, no failure")
+    SUMMARY+=("$t: ${runs:-?} runs, no failure, ${rate:-?} inputs/s")
   fi
 done
 printf '%s\n' "${SUMMARY[@]}"

@@ -95,11 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VRX_FUZZ_CHECK(it->second == value);
   }
 
-  vrx::platform::SettingsStore again = vrx::platform::SettingsStore::AtPath(path);
+  // The second round in the same store: a load reads the file afresh, and
+  // the store keeps nothing else.
   ComSettings back;
-  VRX_FUZZ_CHECK(LoadSaveSettings(again, back, folder, SettingsDirection::Load) == 0);
+  VRX_FUZZ_CHECK(LoadSaveSettings(store, back, folder, SettingsDirection::Load) == 0);
   VRX_FUZZ_CHECK(SameSettings(back, loaded));
-  VRX_FUZZ_CHECK(LoadSaveSettings(again, back, folder, SettingsDirection::Save) == 0);
+  VRX_FUZZ_CHECK(LoadSaveSettings(store, back, folder, SettingsDirection::Save) == 0);
   VRX_FUZZ_CHECK(vrx::fuzz::ReadFile(path) == saved);
   return 0;
 }
