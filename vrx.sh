@@ -7,12 +7,17 @@
 #                   C++ sources are formatted as .clang-format says
 #   ./vrx.sh package  install what is missing, build, make the .deb
 #                   (vrx-loader_<version>_<arch>.deb in the build folder)
+#   ./vrx.sh tsan   install what is missing, build the tests of the threaded
+#                   parts with ThreadSanitizer (in build-tsan beside the build
+#                   folder) and run them; before a change to threads (slow:
+#                   not part of test)
 # Installing needs root (or sudo); building and running do not.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD=${VRX_BUILD_DIR:-$ROOT/build}
 ASAN_BUILD=${VRX_ASAN_BUILD_DIR:-$BUILD-asan}
+TSAN_BUILD=${VRX_TSAN_BUILD_DIR:-$BUILD-tsan}
 
 PACKAGES=(g++ cmake ninja-build ccache pkg-config
           qt6-base-dev qt6-svg-dev libx11-dev
@@ -123,8 +128,40 @@ case "${1:-}" in
     echo "Package: $DEB"
     echo "Install it with: sudo apt install $DEB"
     ;;
+  tsan)
+    install_missing
+    # Only the tests labelled "threads" and what they start. The build runs
+    # its own tools (tables, pictures), built with ThreadSanitizer as well:
+    # they are not what this looks at (their reports are Qt's pooled
+    # threads, which the sanitizer cannot see into).
+    cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DVRX_TSAN=ON >/dev/null &&
+      TSAN_OPTIONS=report_bugs=0 cmake --build "$TSAN_BUILD" -j "$(nproc)" \
+        --target vrx_threaded_tests ||
+      { echo "the ThreadSanitizer build failed" >&2; exit 1; }
+    # Every process writes its reports to tsan-reports/ (children too,
+    # whose stderr a test may not show).
+    rm -rf "$TSAN_BUILD/tsan-reports"
+    mkdir -p "$TSAN_BUILD/tsan-reports"
+    status=0
+    # ThreadSanitizer's shadow memory needs the address layout of a process
+    # without randomisation on kernels with many random address bits;
+    # setarch -R gives that to ctest and everything it starts.
+    (cd "$TSAN_BUILD" && setarch "$(uname -m)" -R \
+       ctest -L threads -j "$(nproc)" --output-on-failure --timeout 900) || status=1
+    # (A death test's deliberate crash leaves a report of its own; the test
+    # tells whether the crash was wanted.)
+    mapfile -t reports < <(grep -l "WARNING: ThreadSanitizer" "$TSAN_BUILD"/tsan-reports/report.* \
+                             2>/dev/null)
+    if [ ${#reports[@]} -ne 0 ]; then
+      cat "${reports[@]}"
+      echo "ThreadSanitizer reports: $TSAN_BUILD/tsan-reports/" >&2
+      status=1
+    fi
+    [ $status -eq 0 ] && echo "No data race found in the threaded tests."
+    exit $status
+    ;;
   *)
-    echo "usage: $0 run [vrx-loader options] | test | package" >&2
+    echo "usage: $0 run [vrx-loader options] | test | package | tsan" >&2
     exit 2
     ;;
 esac

@@ -19,6 +19,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/value_format.h"
 #include "loader/editing/command_poll.h"
+#include "loader/editing/editing_session.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/value_editor.h"
 #include "loader/link/link.h"
@@ -138,20 +139,16 @@ int OptionIndex(const std::vector<std::string>& entries, const std::string& type
   return -1;
 }
 
-// Sets values through the sheet's value editor and says, in the command's
-// words, why one is refused.
+// Sets values through the editing session's value editor, as the value
+// input does, and says, in the command's words, why one is refused.
 class Editor {
  public:
-  Editor(LoaderContext& ctx, editing::CommandPolls& polls, int kind)
-      : ctx_(ctx),
-        sheet_(ctx.store, ctx.catalogue),
-        editor_({ctx.store, ctx.catalogue, ctx.textTable, ctx.link, polls, sheet_.undo, noPort_}) {
-    sheet_.sheetKind = kind;
-  }
+  Editor(LoaderContext& ctx, editing::EditingSession& session)
+      : ctx_(ctx), editor_(session.Editor()) {}
 
   // Sets one value as OK in the value input does; 0, or 1 after saying why not.
   int Set(const Parameter& p, const std::string& typed) {
-    const SheetCell cell = OneRowSheetCell(p);
+    const ParameterCell cell = CellOf(p);
     if (cell.unsupported) return Refused(p.label + " is not supported by the station's firmware");
     if (cell.readOnly) {
       const bool input = p.reg < catalogue::kFirstHoldingRegister;
@@ -198,35 +195,21 @@ class Editor {
   }
 
  private:
-  struct SheetCell {
+  struct ParameterCell {
     bool unsupported = false;  // the station's firmware lacks the register
     bool readOnly = false;
     editing::EditTarget target;
   };
 
-  // The value editor edits cells of a sheet: the parameter is put alone on
-  // the one-row sheet sheet_ and its cell there is what the editor gets.
-  // This function (with sheet_ and the sheet's undo the editor is built
-  // with) is all that knows of that sheet; an editor that takes station,
-  // loop and parameter replaces it.
-  SheetCell OneRowSheetCell(const Parameter& p) {
-    sheet_.sheetRows.assign(1, *p.row);
-    sheet_.RefreshSheetCache();
-    SheetCell cell;
-    cell.unsupported = sheet_.sheetCellState[0][p.loop] == editing::kCellUnsupported;
-    cell.readOnly = !cell.unsupported && sheet_.ReadOnlyCell(editor_.Values(), false, p.loop, 0);
-    editing::EditTarget& t = cell.target;
-    t.context = editing::InputContext::Sheet;
-    t.column = 0;
-    for (int c = 0; c < sheet_.ColumnCount(sheet_.sheetKind); ++c)
-      if (sheet_.LoopOfColumn(c) == p.loop) {
-        t.column = c;
-        break;
-      }
-    t.row = 0;
-    t.loop = p.loop;
-    t.definition = &sheet_.sheetRows[0];
-    t.cachedValue = &sheet_.sheetValues[0][p.loop];
+  // The parameter as the sheet would show it (unsupported, read-only, its
+  // value), edited by loop and definition.
+  ParameterCell CellOf(const Parameter& p) {
+    ParameterCell cell;
+    value_ = 0;
+    cell.unsupported = editing::ParameterCellState(ctx_.store, *p.row, p.loop, value_) ==
+                       editing::kCellUnsupported;
+    cell.readOnly = !cell.unsupported && catalogue::ReadOnlyRow(editor_.Values(), p.loop, *p.row);
+    cell.target = editing::ParameterTarget(*p.row, p.loop, value_);
     return cell;
   }
 
@@ -264,9 +247,21 @@ class Editor {
   }
 
   LoaderContext& ctx_;
-  platform::UserPort* const noPort_ = nullptr;  // the editor tells nothing; this command does
-  editing::ParameterSheet sheet_;
-  editing::ValueEditor editor_;
+  editing::ValueEditor& editor_;
+  std::uint16_t value_ = 0;  // the value the current target edits
+};
+
+// The session a command edits through. It tells the user nothing (no port):
+// the command says what happened, in its own words.
+struct CommandSession {
+  explicit CommandSession(LoaderContext& ctx)
+      : engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter),
+        sheet(ctx.store, ctx.catalogue),
+        session({ctx.store, ctx.catalogue, ctx.textTable, ctx.link, sheet, engine, noPort}) {}
+  platform::UserPort* const noPort = nullptr;
+  transfer::TransferEngine engine;
+  editing::ParameterSheet sheet;  // the session's undo history; no rows
+  editing::EditingSession session;
 };
 
 int SetOffline(LoaderContext& ctx, const Options& o, const Request& r) {
@@ -277,9 +272,8 @@ int SetOffline(LoaderContext& ctx, const Options& o, const Request& r) {
     return Refused("station " + std::to_string(r.at.station) + " is not defined in " + r.file);
   std::vector<Parameter> params;
   if (FindParameters(ctx, r, params) != 0) return 1;
-  transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
-  editing::CommandPolls polls(ctx.link, engine, ctx.catalogue.specialRegs);
-  Editor editor(ctx, polls, SheetKindOf(ctx.store, r.at.station));
+  CommandSession command(ctx);
+  Editor editor(ctx, command.session);
   for (std::size_t i = 0; i < params.size(); ++i)
     if (editor.Set(params[i], r.values[i]) != 0) return Refused("nothing was written");
   // The loading cleared the file's marks and versions in the store; the file
@@ -290,16 +284,18 @@ int SetOffline(LoaderContext& ctx, const Options& o, const Request& r) {
 }
 
 int SetOnline(LoaderContext& ctx, const Options& o, const Request& r) {
-  transfer::TransferEngine engine(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
-  editing::CommandPolls polls(ctx.link, engine, ctx.catalogue.specialRegs);
+  CommandSession command(ctx);
+  transfer::TransferEngine& engine = command.engine;
   std::vector<Parameter> params;
   if (PrepareOnline(ctx, engine, r, params) != 0) return 1;
   const int station = r.at.station;
   const std::vector<std::uint16_t> before(std::begin(ctx.store.Record(station).registerImage),
                                           std::end(ctx.store.Record(station).registerImage));
   PollFollower follower(ctx, engine, o.pollTimeout.value_or(kDefaultPollTimeoutS));
-  polls.show = [&follower](std::shared_ptr<editing::CommandPoll> poll) { follower.Follow(poll); };
-  Editor editor(ctx, polls, SheetKindOf(ctx.store, station));
+  command.session.Polls().show = [&follower](std::shared_ptr<editing::CommandPoll> poll) {
+    follower.Follow(poll);
+  };
+  Editor editor(ctx, command.session);
   int rc = 0;
   for (std::size_t i = 0; i < params.size() && rc == 0; ++i) {
     follower.SetCurrent(params[i].label);

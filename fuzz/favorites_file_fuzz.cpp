@@ -1,5 +1,6 @@
 // Fuzz target: a favorites file of one's own (.fad) opened in the station
-// tree (StationTree::OpenFavorites) over the delivered English tables.
+// tree (StationTree::OpenFavorites) over the delivered English tables (the
+// other branches' lists cut to their heading line).
 //   A file is taken only when its second line names the classification's
 //   first folder; otherwise the standard favorites are shown.
 //   Whatever the file holds, every branch keeps its limits (2000 slots, 99
@@ -12,6 +13,8 @@
 // Input: byte 0 the classification (0..3); the rest is the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,14 +51,30 @@ World& TheWorld() {
     source.workDir = vrx::fuzz::ScratchDir();
     source.publish = false;
     if (w->texts.LoadTextTable(source) != 0) vrx::fuzz::Fail("no text table", __FILE__, __LINE__);
-    w->catalogue.SetLanguageDir(source.languageDir);
+    // The tree is built over a copy of the delivered tables whose lists of
+    // the other branches keep only their heading line: those branches do
+    // not depend on the input, and building them in full every run would
+    // be nine tenths of the run (the tree's own tests build them).
+    const std::string tables = vrx::fuzz::ScratchDir() + "/tables";
+    std::filesystem::create_directory(tables);
+    for (const auto& entry : std::filesystem::directory_iterator(source.languageDir))
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path(tables) / entry.path().filename());
+    w->catalogue.SetLanguageDir(tables);
+    for (int kind = cat::sheet_kind::Control; kind <= cat::sheet_kind::EthCom; ++kind) {
+      std::string list;
+      if (w->catalogue.ListFilePath(kind, list) != cat::kTableOk) continue;
+      const std::string text = vrx::fuzz::ReadFile(list);
+      vrx::fuzz::WriteFile(list, text.substr(0, text.find('\n') + 1));
+    }
     return w;
   }();
   return *world;
 }
 
 // The limits, the running numbers and the slots in tree order.
-void CheckShape(const StationTree& tree) {
+VRX_FUZZ_NO_COVERAGE void CheckShape(const StationTree& tree) {
   for (int b = 0; b < vrx::editing::kTreeBranches; ++b) {
     const int branch = tree.BranchNode(b);
     if (branch < 0) continue;
@@ -100,8 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = TheWorld();
   w.catalogue.classification = cat::ClassificationOf(data[0] % 4);
   const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string path = vrx::fuzz::FreshPath("mine.fad");
-  vrx::fuzz::WriteFile(path, file);
+  // The same two names in every run. The input is renamed into place, so
+  // that a reader that keeps a file while its size, time and inode are
+  // unchanged (the tables' cache) sees a new file.
+  static const std::string path = vrx::fuzz::ScratchDir() + "/mine.fad";
+  static const std::string saved = vrx::fuzz::ScratchDir() + "/saved.fad";
+  vrx::fuzz::WriteFile(path + ".new", file);
+  VRX_FUZZ_CHECK(std::rename((path + ".new").c_str(), path.c_str()) == 0);
 
   vrx::platform::ScriptedUserPort user;
   user.SetCodePage("CP1252");
@@ -122,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fits) return 0;
 
   const auto names = FavoriteNames(tree, blocks.size());
-  const std::string saved = vrx::fuzz::FreshPath("saved.fad");
   user.QueueFile(saved);
   if (tree.BranchNode(0) < 0) {
     VRX_FUZZ_CHECK(tree.SaveFavorites() == 1);

@@ -28,5 +28,13 @@ std::vector<std::string_view> SplitParts(std::string_view data, std::size_t maxP
 
 }  // namespace vrx::fuzz
 
+// On a target's own checks: no coverage points (clang), so that the checks
+// neither slow a run down nor count as something new the fuzzer found.
+#if defined(__clang__)
+#define VRX_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define VRX_FUZZ_NO_COVERAGE
+#endif
+
 #define VRX_FUZZ_CHECK(cond) \
   ((cond) ? static_cast<void>(0) : ::vrx::fuzz::Fail(#cond, __FILE__, __LINE__))

@@ -103,6 +103,26 @@ LINK_SEEDS = {
 for name, hexes in LINK_SEEDS.items():
     write("link_reply", name, bytes.fromhex(hexes))
 
+# A write's reply must echo it: function 6 its register and value, 16 its
+# register and count (a module once answered a write it did not keep with
+# the value it made of it). One register 40001 (0x1000) and two, of station 3.
+def gateway_reply(status, embedded):
+    f = bytes([0x5A, 0, 0, status]) + bytes(15) + embedded
+    n = len(f) - 3 + 1
+    f = f[:1] + bytes([n & 0xFF, n >> 8]) + f[3:]
+    return f + bytes([(-sum(f[1:])) & 0xFF])
+
+
+write("link_reply", "rtu_write_one", bytes([2, 0, 3, 0]) + rtu(3, 6, 0, 0, 0x10, 0))
+write("link_reply", "rtu_write_other_value", bytes([2, 0, 3, 0]) + rtu(3, 6, 0, 0, 0, 0))
+write("link_reply", "rtu_write_other_register", bytes([2, 0, 3, 0]) + rtu(3, 6, 0, 1, 0x10, 0))
+write("link_reply", "rtu_write_other_count", bytes([2, 1, 3, 0]) + rtu(3, 0x10, 0, 0, 0, 1))
+write("link_reply", "rtu_write_refused", bytes([2, 1, 3, 0]) + rtu(3, 0x90, 2))
+write("link_reply", "rtu_read_bad_crc", bytes([0, 1, 3, 0]) + rtu(3, 3, 4, 0x12, 0x34, 0x56, 0x78)[:-1] + b"\x00")
+write("link_reply", "gw_write_other_value",
+      bytes([3, 0, 3, 2]) + gateway_reply(0, rtu(3, 6, 0, 0x64, 0, 0)))
+write("link_reply", "gw_write_short_echo", bytes([3, 0, 3, 2]) + gateway_reply(0, bytes([3, 6, 0])))
+
 # --- parameter_file: size mode, size delta, then 72-byte record heads -----
 def head(exists, model, version=b"", valid=0):
     code = [ord(c) for c in model] + [0] * (26 - len(model))
@@ -167,6 +187,15 @@ write("settings_file", "others.conf", "\xef\xbb\xbf[General]\r\ntop=1\r\n\r\n[Ot
       "OnOff_flg=1\r\nLanguage=9\r\nquoted=\"x;y\"\r\nmy%20key=\\x41\\tB\r\nsub\\key=@ByteArray(raw)\r\n")
 write("settings_file", "broken.conf", "[VRX_Support\nCom_no\n=5\n;Bps=1\n[%General]\nx=\"open\n")
 write("settings_file", "empty.conf", "")
+# A section named with a leading slash: QSettings writes "[/VRX_Support]"'s
+# keys as ours, while its list of keys names them with the slash (the
+# fuzzer once took them for someone else's keys that the save changed); the
+# second is the input that showed it.
+write("settings_file", "slash_section.conf", "[/VRX_Support]\nBps=5\n")
+write("settings_file", "slash_section_found.conf", bytes.fromhex(
+    "5b2f5652585f537570706f72745d0a4270733d350a2e0a4270733df6ffffff74653d310a436d645f"
+    "6f6d64653d310a436f6d5f17000000000000006e6f3d0a32655652585f53757031706f72742f5374"
+    "6f705f447562676d6f64653d300a4c746f7270705d436f6d5f6e6f3d0a32655f447562676d6f300a"))
 
 # --- view_flags: mode, length, then the bytes -------------------------------
 write("view_flags", "ten_blocks", b"\x01\x0a\x00" + b"\x01\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff")
@@ -193,10 +222,26 @@ write("value_text", "time", value(5, 0, 2359, 0, 0, 0, "9:5"))
 write("value_text", "hex", value(4, 0, 0x00FF, 0, 0, 0, "00ff"))
 write("value_text", "pattern", value(6, 0, 5, 0, 0, 0, " 0101 "))
 write("value_text", "alarm_percent", value(8, 1, 1030, 2, 35, 0, "103.0"))
+# A percent alarm setpoint reads with the row's decimals, not the channel's
+# decimal point (25.0 % once became 2.5 on a channel with decimal point 0).
+write("value_text", "alarm_percent_dp0", value(8, 1, 250, 0, 35, 1, "25.0"))
 write("value_text", "no_station", value(7, -3, 65535, 0, 5, 9, "99999999999999999999999"))
 # Long integers saturate (they once overflowed).
 write("value_text", "long_unsigned", value(3, 0, 0, 0, 0, 0, "99999999999999999999999"))
 write("value_text", "long_hex", value(4, 0, 0, 0, 0, 0, "FFFFFFFFFFFFFFFFFFFF"))
+
+# --- trend_define: DataTrendDefine.csv -------------------------------------
+# Pens on stations and channels that cannot exist keep their lines as read.
+write("trend_define", "pens_that_cannot_exist", lines(
+    "Group1,1,G,,,", "1,1,1,PV,0,100", "2,1,1,(not used),0,100", "3,17,1,MV,0,100",
+    "4,0,2,MV,-5,105", "5,3,5,MV,0.25,100", "6,40,2,MV,0", "7,x,1,MV,0,100",
+    "8,1,1,(not used),0,100"))
+
+# --- trend_chart: form, width, height, width of "a", scale pen, then bytes --
+# A ring index another program wrote outside the ring, over a prepared buffer.
+for name, index in [("index_too_high", 0x7FFFFFFF), ("index_too_low", -0x80000000)]:
+    write("trend_chart", name, bytes([1, 0x20, 0x03, 0x90, 0x01, 7, 0]) +
+          struct.pack("<iii", 0, 1, index))
 
 # --- codepage: code page, then the bytes ----------------------------------------
 write("codepage", "cp932", b"\x00\x83\x65\x83\x58\x83\x67 OK \x81\x46")

@@ -1,5 +1,6 @@
 // Fuzz target: parameter files. The input is laid over a file image and the
-// image is loaded into a station store through a real file.
+// image is loaded into a station store from memory, as the reader does
+// after reading a file whole (reading files is the reader's tests').
 //   A file of the right size loads; what the store would save is the file
 //   with the defined flags made 0/1 and the write marks and versions
 //   cleared, and that saved file loads and saves back to the same bytes.
@@ -9,7 +10,7 @@
 // Input: byte 0 bits 0-1 choose the size (0, 3 right; 1 shorter, 2 longer,
 // by bytes 1-2 plus one). The rest fills the 72-byte heads of the 32
 // records (defined flag, model code, version), then patches registers and
-// write marks (see ImageOf).
+// write marks (see Image).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "loader/catalogue/definition_tables.h"
@@ -36,36 +39,59 @@ constexpr std::size_t kRecord = sizeof(StationRecord);
 constexpr std::size_t kHead = offsetof(StationRecord, registerImage);
 constexpr std::size_t kFileSize = static_cast<std::size_t>(kParameterFileSize);
 
-// The input laid over a file image (the buffer is kept between runs: files
-// of 1.6 MB would otherwise be mapped and faulted in afresh every time).
-const std::string& ImageOf(const std::uint8_t* data, std::size_t size) {
-  static std::string image;
-  image.assign(kFileSize, '\0');
-  std::size_t i = 0;
-  for (int s = 0; s < kStations && i < size; ++s) {
-    const std::size_t n = std::min(kHead, size - i);
-    std::memcpy(&image[static_cast<std::size_t>(s) * kRecord], data + i, n);
-    i += n;
+// The input laid over a file image, in a buffer kept between runs (a file
+// is 1.6 MB; clearing and faulting it in afresh every time would cost more
+// than the run). Only what the last input wrote is cleared again. Beyond
+// the image lie the bytes that make a file longer.
+class Image {
+ public:
+  static constexpr std::size_t kLongest = 65536;  // bytes 1-2 plus one
+
+  Image() : bytes_(kFileSize + kLongest, '\x5A') { std::memset(bytes_.data(), 0, kFileSize); }
+
+  std::string_view Lay(const std::uint8_t* data, std::size_t size) {
+    for (const auto& [at, n] : written_) std::memset(&bytes_[at], 0, n);
+    written_.clear();
+    std::size_t i = 0;
+    for (int s = 0; s < kStations && i < size; ++s) {
+      const std::size_t n = std::min(kHead, size - i);
+      Put(static_cast<std::size_t>(s) * kRecord, data + i, n);
+      i += n;
+    }
+    // Then patches of 8 bytes anywhere in the registers and write marks: a
+    // station byte, a position (2 bytes, spread over the record) and the
+    // bytes.
+    constexpr std::size_t kBody = kRecord - kHead - 8;
+    while (i + 3 < size) {
+      const std::size_t station = data[i] % kStations;
+      const std::size_t position =
+          (data[i + 1] | static_cast<std::size_t>(data[i + 2]) << 8) * kBody / 65536;
+      i += 3;
+      const std::size_t n = std::min<std::size_t>(8, size - i);
+      Put(station * kRecord + kHead + position, data + i, n);
+      i += n;
+    }
+    return {bytes_.data(), kFileSize};
   }
-  // Then patches of 8 bytes anywhere in the registers and write marks: a
-  // station byte, a position (2 bytes, spread over the record) and the bytes.
-  constexpr std::size_t kBody = kRecord - kHead - 8;
-  while (i + 3 < size) {
-    const std::size_t station = data[i] % kStations;
-    const std::size_t position =
-        (data[i + 1] | static_cast<std::size_t>(data[i + 2]) << 8) * kBody / 65536;
-    i += 3;
-    const std::size_t n = std::min<std::size_t>(8, size - i);
-    std::memcpy(&image[station * kRecord + kHead + position], data + i, n);
-    i += n;
+  // The image followed by extra bytes.
+  std::string_view Longer(std::size_t extra) const {
+    return {bytes_.data(), kFileSize + std::min(extra, kLongest)};
   }
-  return image;
-}
+
+ private:
+  void Put(std::size_t at, const std::uint8_t* from, std::size_t n) {
+    std::memcpy(&bytes_[at], from, n);
+    written_.emplace_back(at, n);
+  }
+  std::string bytes_;
+  std::vector<std::pair<std::size_t, std::size_t>> written_;
+};
 
 // Whether saved is what saving the loaded image gives: the defined flag as
 // 0 or 1, no write marks, no version (it is read again from the module),
 // everything else as it was.
-bool SavedAsLoaded(const std::string& saved, const std::string& image) {
+bool SavedAsLoaded(std::string_view saved, std::string_view image) {
+  static const std::string zeros(kRecord, '\0');
   if (saved.size() != image.size()) return false;
   constexpr std::size_t kVersion = offsetof(StationRecord, versionCode);
   constexpr std::size_t kValid = offsetof(StationRecord, versionValid);
@@ -80,9 +106,7 @@ bool SavedAsLoaded(const std::string& saved, const std::string& image) {
       return std::memcmp(&saved[base + from], &image[base + from], to - from) == 0;
     };
     auto zero = [&](std::size_t from, std::size_t to) {
-      for (std::size_t k = from; k < to; ++k)
-        if (saved[base + k] != 0) return false;
-      return true;
+      return std::memcmp(&saved[base + from], zeros.data(), to - from) == 0;
     };
     if (!same(sizeof flag, kVersion) || !zero(kVersion, kVersion + 8) ||
         !same(kVersion + 8, kValid) || !zero(kValid, kValid + 2) || !same(kValid + 2, kMarks) ||
@@ -122,22 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Kept between runs for speed; each run starts them from a known state.
   static StationStore& store = *new StationStore(catalogue);
   static StationStore& second = *new StationStore(catalogue);
+  static Image& images = *new Image;
   const int sizeMode = data[0] & 3;
   const std::size_t delta = (data[1] | static_cast<std::size_t>(data[2]) << 8) + 1u;
-  const std::string& image = ImageOf(data + 3, size - 3);
-
-  const std::string path = vrx::fuzz::FreshPath("set.dat");
-  {
-    std::string_view file = image;
-    if (sizeMode == 1) file = file.substr(0, kFileSize - std::min(delta, kFileSize));
-    std::string longer;
-    if (sizeMode == 2) {
-      longer = image;
-      longer.append(delta, '\x5A');
-      file = longer;
-    }
-    vrx::fuzz::WriteFile(path, file);
-  }
+  const std::string_view image = images.Lay(data + 3, size - 3);
+  // The file's bytes, as the reader has them after reading it whole.
+  std::string_view file = image;
+  if (sizeMode == 1) file = file.substr(0, kFileSize - std::min(delta, kFileSize));
+  if (sizeMode == 2) file = images.Longer(delta);
   const bool rightSize = sizeMode == 0 || sizeMode == 3;
 
   // A store that already holds a set, so a refused file shows if it
@@ -147,17 +163,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.Record(5).SetModelCode("VRXASKK00GC");
   store.Record(5).registerImage[1001] = 1234;
   store.RebuildLoopLists();
-  std::string before;
-  if (!rightSize) before = vrx::transfer::ParameterFileImage(store);
+  // The images are made in buffers that stay: 1.6 MB of fresh memory a
+  // run would cost more than the rest of it.
+  static std::string& before = *new std::string;
+  static std::string& saved = *new std::string;
+  static std::string& again = *new std::string;
+  if (!rightSize) vrx::transfer::ParameterFileImage(store, before);
   const auto existsBefore = store.stationExists;
 
-  const vrx::transfer::ParameterFileLoad load = vrx::transfer::LoadParameterFile(store, path);
-  std::remove(path.c_str());
+  const vrx::transfer::ParameterFileLoad load =
+      vrx::transfer::LoadParameterImage(store, file, "set.dat");
   if (!rightSize) {
     VRX_FUZZ_CHECK(load.result == vrx::transfer::kFileWrongSize);
     VRX_FUZZ_CHECK(!load.message.empty());
     VRX_FUZZ_CHECK(store.stationExists == existsBefore);
-    VRX_FUZZ_CHECK(vrx::transfer::ParameterFileImage(store) == before);
+    vrx::transfer::ParameterFileImage(store, again);
+    VRX_FUZZ_CHECK(again == before);
     CheckLoopLists(store);
     return 0;
   }
@@ -170,15 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckLoopLists(store);
 
-  const std::string saved = vrx::transfer::ParameterFileImage(store);
+  vrx::transfer::ParameterFileImage(store, saved);
   VRX_FUZZ_CHECK(SavedAsLoaded(saved, image));
 
   // The saved file is a fixed point: it loads and saves back unchanged.
-  const std::string again = vrx::fuzz::FreshPath("again.dat");
-  vrx::fuzz::WriteFile(again, saved);
-  VRX_FUZZ_CHECK(vrx::transfer::LoadParameterFile(second, again).result == kParameterFileSize);
-  std::remove(again.c_str());
-  VRX_FUZZ_CHECK(vrx::transfer::ParameterFileImage(second) == saved);
+  VRX_FUZZ_CHECK(vrx::transfer::LoadParameterImage(second, saved, "again.dat").result ==
+                 kParameterFileSize);
+  vrx::transfer::ParameterFileImage(second, again);
+  VRX_FUZZ_CHECK(again == saved);
   VRX_FUZZ_CHECK(second.stationExists == store.stationExists);
   return 0;
 }

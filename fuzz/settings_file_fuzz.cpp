@@ -5,6 +5,9 @@
 //   Saving the loader's settings works, they read back as saved, and every
 //   other value of the file (other sections, unknown keys) is kept.
 //   A second load and save of the same values gives the same bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -37,9 +41,13 @@ std::map<QString, QVariant> AllValues(const std::string& path) {
   return values;
 }
 
+// Whether QSettings looks the key up as one of ours: it drops leading,
+// trailing and doubled slashes, so "/VRX_Support/Bps" (a section
+// "[/VRX_Support]") is read and written as "VRX_Support/Bps".
 bool IsOurs(const QString& key) {
+  const QString looked = key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
   for (const char* k : kOurKeys)
-    if (key == QStringLiteral("VRX_Support/") + QString::fromLatin1(k)) return true;
+    if (looked == QStringLiteral("VRX_Support/") + QString::fromLatin1(k)) return true;
   return false;
 }
 
@@ -52,10 +60,14 @@ bool SameSettings(const ComSettings& a, const ComSettings& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A new file each time: QSettings trusts its copy of a file while its size
-  // and time are unchanged.
-  const std::string path = vrx::fuzz::FreshPath("VRX loader.conf");
+  // One file for every run. QSettings trusts its copy of a file while its
+  // size and time are unchanged, so each input gets a time of its own (in
+  // 2001, which no file the store writes has).
+  static const std::string path = vrx::fuzz::ScratchDir() + "/VRX loader.conf";
+  static std::time_t stamp = 1'000'000'000;
   vrx::fuzz::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+  const timespec times[2] = {{++stamp, 0}, {stamp, 0}};
+  VRX_FUZZ_CHECK(utimensat(AT_FDCWD, path.c_str(), times, 0) == 0);
   const std::map<QString, QVariant> before = AllValues(path);
 
   vrx::platform::SettingsStore store = vrx::platform::SettingsStore::AtPath(path);
@@ -83,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VRX_FUZZ_CHECK(it->second == value);
   }
 
-  vrx::platform::SettingsStore again = vrx::platform::SettingsStore::AtPath(path);
+  // The second round in the same store: a load reads the file afresh, and
+  // the store keeps nothing else.
   ComSettings back;
-  VRX_FUZZ_CHECK(LoadSaveSettings(again, back, folder, SettingsDirection::Load) == 0);
+  VRX_FUZZ_CHECK(LoadSaveSettings(store, back, folder, SettingsDirection::Load) == 0);
   VRX_FUZZ_CHECK(SameSettings(back, loaded));
-  VRX_FUZZ_CHECK(LoadSaveSettings(again, back, folder, SettingsDirection::Save) == 0);
+  VRX_FUZZ_CHECK(LoadSaveSettings(store, back, folder, SettingsDirection::Save) == 0);
   VRX_FUZZ_CHECK(vrx::fuzz::ReadFile(path) == saved);
-  std::remove(path.c_str());
   return 0;
 }

@@ -24,13 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string_view text(bytes);
 
-  // Every row of the text, as the related-rows walk reads them.
+  // Every row of the text, as the related-rows walk reads them, and one
+  // where the text ends (at its size or its NUL): every row from there on
+  // is that same empty row.
+  const vrx::catalogue::TableText cut(text);
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  for (;;) {
     std::size_t next = pos;
-    catalogue->ParseDefinitionRow(text, pos, *row, &next);
+    catalogue->ParseDefinitionRow(cut, pos, *row, &next);
     for (int r = 0; r < vrx::catalogue::kRules; ++r)
       vrx::catalogue::RuleApplies(*row, r, "VRXAS1KK0000B", 41005);
+    if (pos >= cut.View().size()) break;
     pos = next > pos ? next : pos + 1;
   }
 

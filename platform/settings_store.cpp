@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -48,6 +49,35 @@ int MakeDirs(const std::string& dir) {
   return 0;
 }
 
+// QSettings would open a FIFO or a device and wait on it: only a regular
+// file is handed to it. EISDIR or kNotRegularFile for a path that is there
+// and is no regular file, else 0.
+int NotRegular(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+// Every value QSettings gives, as text, by "section/key".
+std::map<std::string, std::string> ValuesOf(const QSettings& settings) {
+  std::map<std::string, std::string> values;
+  for (const QString& key : settings.allKeys()) {
+    const QVariant value = settings.value(key);
+    std::string text;
+    switch (value.typeId()) {
+      case QMetaType::UnknownType: continue;  // "@Invalid()"
+      case QMetaType::QByteArray: text = value.toByteArray().toStdString(); break;
+      case QMetaType::QStringList:
+        // An unquoted "," makes a list; give it back as QSettings writes it.
+        text = value.toStringList().join(QStringLiteral(", ")).toStdString();
+        break;
+      default: text = value.toString().toStdString();
+    }
+    values[key.toStdString()] = std::move(text);
+  }
+  return values;
+}
+
 std::string ConfigHome() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return x;
   const char* home = std::getenv("HOME");
@@ -73,41 +103,27 @@ SettingsStore SettingsStore::AtPath(std::string filePath) {
 
 void SettingsStore::Reload() {
   values_.clear();
-  loadError_ = 0;
   // A missing file reads as empty; one that exists but cannot be opened is
   // an access error. A format error still gives every value QSettings could
   // make out.
-  // QSettings would open a FIFO or a device and wait on it: only a regular
-  // file is handed to it.
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    loadError_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
-    return;
-  }
+  loadError_ = NotRegular(path_);
+  if (loadError_ != 0) return;
   const QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
   if (settings.status() == QSettings::AccessError) {
     loadError_ = EACCES;
     return;
   }
-  for (const QString& key : settings.allKeys()) {
-    const QVariant value = settings.value(key);
-    std::string text;
-    switch (value.typeId()) {
-      case QMetaType::UnknownType: continue;  // "@Invalid()"
-      case QMetaType::QByteArray: text = value.toByteArray().toStdString(); break;
-      case QMetaType::QStringList:
-        // An unquoted "," makes a list; give it back as QSettings writes it.
-        text = value.toStringList().join(QStringLiteral(", ")).toStdString();
-        break;
-      default: text = value.toString().toStdString();
-    }
-    values_[key.toStdString()] = std::move(text);
-  }
+  values_ = ValuesOf(settings);
 }
 
 std::optional<std::string> SettingsStore::GetString(const std::string& section,
                                                     const std::string& key) const {
-  const auto it = values_.find(FullKey(section, key).toStdString());
+  std::string full = section.empty() ? key : section + "/" + key;
+  // The keys are QSettings' own, in UTF-8: one that is not plain ASCII goes
+  // the same way through QString as they went.
+  if (std::any_of(full.begin(), full.end(), [](unsigned char c) { return c >= 0x80; }))
+    full = QString::fromStdString(full).toStdString();
+  const auto it = values_.find(full);
   if (it == values_.end()) return std::nullopt;
   return it->second;
 }
@@ -135,36 +151,59 @@ int SettingsStore::SetInts(const std::string& section, const std::map<std::strin
 
 int SettingsStore::Write(const std::string& section,
                          const std::map<std::string, std::string>& values) {
-  Reload();  // a file we cannot read is not written over
-  if (loadError_ != 0) return loadError_;
-  const auto slash = path_.find_last_of('/');
-  if (slash != std::string::npos)
-    if (int e = MakeDirs(slash == 0 ? "/" : path_.substr(0, slash))) return e;
-  {
-    // QSettings re-reads the file under its lock before it writes, so what
-    // other processes wrote meanwhile is kept, and saves through QSaveFile.
-    QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
-    for (const auto& [key, value] : values) {
-      const QByteArrayView bytes(value.data(), static_cast<qsizetype>(value.size()));
-      // Bytes that are no UTF-8 would be changed on the way; QSettings keeps
-      // them as they are when they are given as a byte array.
-      settings.setValue(FullKey(section, key), bytes.isValidUtf8()
-                                                   ? QVariant(QString::fromStdString(value))
-                                                   : QVariant(bytes.toByteArray()));
-    }
-    // QSettings reports only the first error it meets, so a line in the
-    // file that it cannot make out would hide a failed write. A save that
-    // worked has put a new file in place of the old one.
-    struct stat before {};
-    const bool existed = stat(path_.c_str(), &before) == 0;
-    settings.sync();
-    if (settings.status() == QSettings::AccessError) return EACCES;
-    struct stat after {};
-    if (stat(path_.c_str(), &after) != 0) return errno;
-    if (existed && after.st_ino == before.st_ino && after.st_dev == before.st_dev) return EIO;
+  // A file we cannot read is not written over.
+  loadError_ = NotRegular(path_);
+  if (loadError_ != 0) {
+    values_.clear();
+    return loadError_;
   }
-  Reload();
-  return 0;
+  int result = 0;
+  {
+    // One QSettings for the whole write: what it reads first tells whether
+    // the file may be written, and after a save it holds what the file now
+    // holds.
+    QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) {
+      values_.clear();
+      loadError_ = EACCES;
+      return loadError_;
+    }
+    const auto slash = path_.find_last_of('/');
+    if (slash != std::string::npos) result = MakeDirs(slash == 0 ? "/" : path_.substr(0, slash));
+    if (result == 0) {
+      // QSettings re-reads the file under its lock before it writes, so what
+      // other processes wrote meanwhile is kept, and saves through QSaveFile.
+      for (const auto& [key, value] : values) {
+        const QByteArrayView bytes(value.data(), static_cast<qsizetype>(value.size()));
+        // Bytes that are no UTF-8 would be changed on the way; QSettings keeps
+        // them as they are when they are given as a byte array.
+        settings.setValue(FullKey(section, key), bytes.isValidUtf8()
+                                                     ? QVariant(QString::fromStdString(value))
+                                                     : QVariant(bytes.toByteArray()));
+      }
+      // QSettings reports only the first error it meets, so a line in the
+      // file that it cannot make out would hide a failed write. A save that
+      // worked has put a new file in place of the old one.
+      struct stat before {};
+      const bool existed = stat(path_.c_str(), &before) == 0;
+      settings.sync();
+      struct stat after {};
+      if (settings.status() == QSettings::AccessError)
+        result = EACCES;
+      else if (stat(path_.c_str(), &after) != 0)
+        result = errno;
+      else if (existed && after.st_ino == before.st_ino && after.st_dev == before.st_dev)
+        result = EIO;
+      if (result == 0) {
+        // As a new reading would give them: QSettings' copy of the file is
+        // what it has just written.
+        values_ = ValuesOf(settings);
+        return 0;
+      }
+    }
+  }
+  Reload();  // what the file holds after the failed write
+  return result;
 }
 
 }  // namespace vrx::platform

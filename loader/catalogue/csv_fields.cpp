@@ -5,8 +5,7 @@ namespace vrx::catalogue {
 namespace {
 
 std::string_view Terminated(std::string_view text) {
-  std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
+  return TableText(text).View();
 }
 
 // End of the field that starts at pos: the first "," or CR LF, or the end.
@@ -41,16 +40,20 @@ int ReadField(std::string_view text, std::size_t pos, std::size_t max, std::stri
 
 int ReadFieldEol(std::string_view text, std::size_t pos, std::size_t max, std::string& out,
                  std::size_t& next, int& atEol) {
-  text = Terminated(text);
-  out.clear();
+  out.assign(FieldAt(TableText(text), pos, max, next, atEol));
+  return out.empty() ? 0 : 1;
+}
+
+std::string_view FieldAt(TableText cut, std::size_t pos, std::size_t max, std::size_t& next,
+                         int& atEol) {
+  const std::string_view text = cut.View();
   if (pos >= text.size()) {
     next = text.size();
     atEol = 1;
-    return 0;
+    return {};
   }
   FieldEnd fe = FindFieldEnd(text, pos);
   std::size_t len = fe.end - pos;
-  out.assign(text.substr(pos, len < max ? len : max));
   if (fe.comma) {
     next = fe.end + 1;
     atEol = 0;
@@ -58,7 +61,7 @@ int ReadFieldEol(std::string_view text, std::size_t pos, std::size_t max, std::s
     next = fe.crlf ? fe.end + 2 : fe.end;
     atEol = 1;
   }
-  return out.empty() ? 0 : 1;
+  return text.substr(pos, len < max ? len : max);
 }
 
 int FindValueAfterKey(std::string_view text, std::string_view key, std::string& out,
@@ -109,17 +112,15 @@ int FindFieldAfter(std::string_view text, std::string_view key, std::string& out
 namespace {
 // The fields of the line at pos (the first three kept); pos moves to the
 // next line.
-void ReadOutlineLine(std::string_view text, std::size_t maxField, std::size_t& pos,
-                     std::string (&f)[3]) {
+void ReadOutlineLine(TableText text, std::size_t maxField, std::size_t& pos, std::string (&f)[3]) {
   for (auto& s : f) s.clear();
-  std::string field;
   std::size_t next = 0;
   int eol = 0;
-  for (int i = 0; pos < text.size(); ++i) {
-    ReadFieldEol(text, pos, maxField, field, next, eol);
+  for (int i = 0; pos < text.View().size(); ++i) {
+    const std::string_view field = FieldAt(text, pos, maxField, next, eol);
     if (i < 3) f[i] = field;
     if (next <= pos) {
-      pos = text.size();
+      pos = text.View().size();
       break;
     }
     pos = next;
@@ -129,12 +130,12 @@ void ReadOutlineLine(std::string_view text, std::size_t maxField, std::size_t& p
 }  // namespace
 
 void ForEachOutlineLine(std::string_view text, std::size_t maxField, const OutlineLineFn& fn) {
-  text = Terminated(text);
+  const TableText cut(text);
   std::size_t pos = 0;
   std::string f[3];
-  ReadOutlineLine(text, maxField, pos, f);  // the header
-  while (pos < text.size()) {
-    ReadOutlineLine(text, maxField, pos, f);
+  ReadOutlineLine(cut, maxField, pos, f);  // the header
+  while (pos < cut.View().size()) {
+    ReadOutlineLine(cut, maxField, pos, f);
     if (!fn(f[0], f[1], f[2])) return;
   }
 }

@@ -12,6 +12,19 @@ namespace vrx::catalogue {
 
 inline constexpr std::size_t kNoNext = std::string_view::npos;
 
+// A text up to its first NUL byte (all of it when it has none): what every
+// reader here reads. A walk over many fields cuts its text once and hands
+// it on as this, so that the NUL is looked for once per text, not once per
+// field (which made a table's reading grow with the square of its size).
+class TableText {
+ public:
+  explicit TableText(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+  std::string_view View() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 // Copies the characters from pos up to the next "," or CR LF (whichever comes
 // first, or the end of the text), cut to max characters, into out. When the
 // field ended at a comma next is the position after it, else kNoNext.
@@ -24,6 +37,9 @@ int ReadField(std::string_view text, std::size_t pos, std::size_t max, std::stri
 // atEol = 1; a field ended by a comma gives atEol = 0.
 int ReadFieldEol(std::string_view text, std::size_t pos, std::size_t max, std::string& out,
                  std::size_t& next, int& atEol);
+// ReadFieldEol's field as a view into the text, for walks over many fields.
+std::string_view FieldAt(TableText text, std::size_t pos, std::size_t max, std::size_t& next,
+                         int& atEol);
 
 // Finds the first occurrence of key anywhere in the text; the value is what
 // follows the key up to the next "," or CR LF, whichever comes first. Found

@@ -92,11 +92,6 @@ std::size_t NextLine(std::string_view text, std::size_t pos) {
   return crlf == std::string_view::npos ? text.size() : crlf + 2;
 }
 
-std::string_view Terminated(std::string_view text) {
-  std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
 // A number of an excluded-value file line; false for a line that holds none.
 bool ParseExcluded(std::string_view line, bool hex, std::int32_t& value) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -150,33 +145,36 @@ int Catalogue::DefinitionFilePath(int kind, std::string& out) const {
 
 void Catalogue::ForEachDefinitionRow(std::string_view text, ParaDef& row,
                                      const std::function<bool(ParaDef&)>& fn) {
+  // No row has an identifier after the NUL: the walk ends there.
+  const TableText cut(text);
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < cut.View().size()) {
     std::size_t next = pos;
-    ParseDefinitionRow(text, pos, row, &next);
-    pos = next > pos ? next : NextLine(text, pos);
+    ParseDefinitionRow(cut, pos, row, &next);
+    pos = next > pos ? next : NextLine(cut.View(), pos);
     if (row.id[0] != '\0' && !fn(row)) return;
   }
 }
 
 int Catalogue::ParseDefinitionRow(std::string_view text, std::size_t lineStart, ParaDef& out,
                                   std::size_t* next) {
+  return ParseDefinitionRow(TableText(text), lineStart, out, next);
+}
+
+int Catalogue::ParseDefinitionRow(TableText cut, std::size_t lineStart, ParaDef& out,
+                                  std::size_t* next) {
   out.Clear();
-  text = Terminated(text);
+  const std::string_view text = cut.View();
   std::size_t pos = lineStart;
   bool atEnd = pos >= text.size();
-  std::string field;
 
-  // Reads the next column; once the line has ended, every further column
-  // is absent (empty).
+  // Reads the next column (a view into the text); once the line has ended,
+  // every further column is absent (empty).
   auto column = [&](std::size_t max) -> std::string_view {
-    if (atEnd) {
-      field.clear();
-      return field;
-    }
+    if (atEnd) return {};
     std::size_t nextPos = 0;
     int eol = 0;
-    ReadFieldEol(text, pos, max, field, nextPos, eol);
+    const std::string_view field = FieldAt(cut, pos, max, nextPos, eol);
     pos = nextPos;
     if (eol) atEnd = true;
     return field;
@@ -279,17 +277,20 @@ int Catalogue::FindDefinition(int kind, std::string_view id, ParaDef& out) {
     out.errorMark = 1;
     return kTableCannotOpen;
   }
+  return FindDefinitionIn(*file, id, out);
+}
+
+int Catalogue::FindDefinitionIn(const TableFile& file, std::string_view id, ParaDef& out) {
   // An empty identifier names no parameter (",," would match any empty field).
-  std::size_t at = id.empty() ? std::string_view::npos : file->FindKeyField(id);
+  std::size_t at = id.empty() ? std::string_view::npos : file.FindKeyField(id);
   if (at == std::string_view::npos) {
     out.Clear();
     out.errorMark = 1;
     return kTableNotFound;
   }
-  std::string_view text = file->Text();
-  std::size_t lf = text.rfind('\n', at);
+  std::size_t lf = file.Text().rfind('\n', at);
   std::size_t lineStart = lf == std::string_view::npos ? 0 : lf + 1;
-  ParseDefinitionRow(text, lineStart, out);
+  ParseDefinitionRow(file.Cut(), lineStart, out);
   // The match must be the row's own identifier; a match in another column
   // (a note or a name equal to the identifier) gives a row of something else.
   if (out.Id() != id.substr(0, sizeof out.id - 1)) {
@@ -312,7 +313,7 @@ int Catalogue::FindDefinitionByName(int kind, std::string_view name, ParaDef& ou
   if (at == std::string_view::npos) return kTableNotFound;
   std::string_view text = file->Text();
   std::size_t lf = text.rfind('\n', at);
-  ParseDefinitionRow(text, lf == std::string_view::npos ? 0 : lf + 1, out);
+  ParseDefinitionRow(file->Cut(), lf == std::string_view::npos ? 0 : lf + 1, out);
   if (out.Name() == want && out.id[0] != '\0') {
     out.errorMark = 0;
     return kTableOk;
@@ -360,10 +361,11 @@ void Catalogue::LoadExcludedValues(std::string_view file, int ch, ParaDef& row) 
   }
 }
 
-int Catalogue::LookUpSpecial(int kind, int row, const TextTable& texts) {
+int Catalogue::LookUpSpecial(const TableFile* file, int missingResult, int row,
+                             const TextTable& texts) {
   ParaDef def;
   const std::string id = texts.GetFixedText(row);
-  int r = FindDefinition(kind, id, def);
+  const int r = file ? FindDefinitionIn(*file, id, def) : missingResult;
   auto& regs = specialRegs.byRow[row - SpecialRegs::kFirstRow];
   for (int ch = 0; ch < kChannels; ++ch) regs[ch] = r == kTableOk ? def.reg[ch] : 0;
   if (row == SpecialRegs::Unit) {
@@ -377,9 +379,12 @@ int Catalogue::LookUpSpecial(int kind, int row, const TextTable& texts) {
 int Catalogue::LoadSpecialParameters(const TextTable& texts) {
   specialRegs = SpecialRegs{};
   for (auto& n : pilcDefaultNames) n.fill(0);
+  // The definition file once for every lookup, not once per lookup.
   std::string path;
-  DefinitionFilePath(sheet_kind::Control, path);
-  if (auto file = cache_.Get(path)) {
+  const bool named = DefinitionFilePath(sheet_kind::Control, path) == kTableOk;
+  const auto file = named ? cache_.Get(path) : nullptr;
+  const int missing = named ? kTableCannotOpen : kTableNotFound;
+  if (file) {
     for (int n = 1; n <= kPilcNames; ++n) {
       std::string value;
       FindValueAfterKey(file->Text(), "PILC" + std::to_string(n) + "=", value, "");
@@ -387,15 +392,19 @@ int Catalogue::LoadSpecialParameters(const TextTable& texts) {
     }
   }
   int r = kTableOk;
-  for (int row = 200; row <= 229; ++row) r = LookUpSpecial(sheet_kind::Control, row, texts);
-  for (int row = 240; row <= 242; ++row) r = LookUpSpecial(sheet_kind::Control, row, texts);
+  for (int row = 200; row <= 229; ++row) r = LookUpSpecial(file.get(), missing, row, texts);
+  for (int row = 240; row <= 242; ++row) r = LookUpSpecial(file.get(), missing, row, texts);
   return r;
 }
 
 int Catalogue::LoadSpecialParameters(const TextTable& texts, int kind) {
   specialRegs = SpecialRegs{};
+  std::string path;
+  const bool named = DefinitionFilePath(kind, path) == kTableOk;
+  const auto file = named ? cache_.Get(path) : nullptr;
+  const int missing = named ? kTableCannotOpen : kTableNotFound;
   int r = kTableOk;
-  for (int row : {204, 205, 206, 240, 241, 242}) r = LookUpSpecial(kind, row, texts);
+  for (int row : {204, 205, 206, 240, 241, 242}) r = LookUpSpecial(file.get(), missing, row, texts);
   return r;
 }
 
@@ -432,32 +441,33 @@ int Catalogue::BuildUsageMap(int list, const std::atomic<int>* cancel) {
   ListFilePath(kind, outlinePath);
   DefinitionFilePath(kind, definitionPath);
   auto outline = cache_.Get(outlinePath);
-  if (!outline || !cache_.Get(definitionPath)) return kTableCannotOpen;
+  auto definitions = cache_.Get(definitionPath);
+  if (!outline || !definitions) return kTableCannotOpen;
+  auto def = std::make_unique_for_overwrite<ParaDef>();  // each lookup clears it
   ForEachOutlineLine(
       outline->Text(), kOutlineFieldMax,
       [&](const std::string&, const std::string&, const std::string& id) {
         if (cancel && cancel->load()) return false;
         if (id.empty()) return true;
-        ParaDef def;
-        if (FindDefinition(kind, id, def) != kTableOk) return true;
+        if (FindDefinitionIn(*definitions, id, *def) != kTableOk) return true;
         const int channels = list == 1 ? 1 : kChannels;
         for (int ch = 0; ch < channels; ++ch) {
-          const int r = def.reg[ch];
+          const int r = def->reg[ch];
           if (list == 0 && r >= 30000 && r <= 49999) {
             // A register of several rows is had when any of them has it.
             auto& twoLoop = usageMaps.twoLoop[static_cast<std::size_t>(r - 30000)];
-            if (ch < 2 || def.channelCount > ch)
+            if (ch < 2 || def->channelCount > ch)
               twoLoop = UsageMaps::kTwoLoopHas;
             else if (twoLoop == 0)
               twoLoop = UsageMaps::kTwoLoopLacks;
           }
           if (r >= 30000 && r <= 39999) usageMaps.inputUsed[list][r - 30000] = 1;
           if (r >= 40000 && r <= 49999) {
-            const bool ranged = def.dataType == para_type::RangeDecimal ||
-                                def.dataType == para_type::SpanDecimal ||
-                                def.dataType == para_type::AlarmSetting;
+            const bool ranged = def->dataType == para_type::RangeDecimal ||
+                                def->dataType == para_type::SpanDecimal ||
+                                def->dataType == para_type::AlarmSetting;
             usageMaps.holdingKind[list][r - 40000] =
-                ranged ? static_cast<std::uint8_t>(def.dataType) : UsageMaps::kPlainHolding;
+                ranged ? static_cast<std::uint8_t>(def->dataType) : UsageMaps::kPlainHolding;
             if (list != 1)
               usageMaps.holdingChannel[list][r - 40000] = static_cast<std::uint8_t>(ch + 1);
           }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "loader/catalogue/classification.h"
@@ -143,6 +144,8 @@ class Catalogue {
   // Always 1. Registers the row's minimum version in the version table.
   int ParseDefinitionRow(std::string_view text, std::size_t lineStart, ParaDef& out,
                          std::size_t* next = nullptr);
+  int ParseDefinitionRow(TableText text, std::size_t lineStart, ParaDef& out,
+                         std::size_t* next = nullptr);
   // Parses the rows of a definition file's text one after the other into
   // row and calls fn for each row that has an identifier; fn returns false
   // to stop.
@@ -173,6 +176,11 @@ class Catalogue {
 
   // The file of a table (cached while unchanged).
   std::shared_ptr<const TableFile> Table(const std::string& path) { return cache_.Get(path); }
+  // The table at path is this one from now on, whatever the disk holds
+  // (tables given from memory, see TableCache::Hold).
+  void HoldTable(const std::string& path, std::shared_ptr<const TableFile> file) {
+    cache_.Hold(path, std::move(file));
+  }
 
   SpecialRegs specialRegs;
   UsageMaps usageMaps;
@@ -180,7 +188,11 @@ class Catalogue {
   std::array<std::array<char, 14>, kPilcNames> pilcDefaultNames{};
 
  private:
-  int LookUpSpecial(int kind, int row, const TextTable& texts);
+  // FindDefinition in a definition file already at hand.
+  int FindDefinitionIn(const TableFile& file, std::string_view id, ParaDef& out);
+  // The registers of a special parameter from the definition file (null:
+  // the file is missing, and every lookup gives missingResult).
+  int LookUpSpecial(const TableFile* file, int missingResult, int row, const TextTable& texts);
 
   std::string languageDir_;
   TableCache cache_;

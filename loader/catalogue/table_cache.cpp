@@ -2,26 +2,25 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/regular_file.h"
 
 namespace vrx::catalogue {
 
-TableFile::TableFile(std::string bytes) : bytes_(std::move(bytes)) {
-  text_ = bytes_;
-  std::size_t nul = text_.find('\0');
-  if (nul != std::string_view::npos) text_ = text_.substr(0, nul);
-}
+TableFile::TableFile(std::string bytes) : bytes_(std::move(bytes)), text_(bytes_) {}
 
 std::size_t TableFile::FindKeyField(std::string_view key) const {
   if (key.find(',') != std::string_view::npos) return std::string_view::npos;
   std::call_once(indexed_, [this] {
-    std::size_t comma = text_.find(',');
+    const std::string_view text = text_.View();
+    index_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
+    std::size_t comma = text.find(',');
     while (comma != std::string_view::npos) {
-      std::size_t next = text_.find(',', comma + 1);
+      std::size_t next = text.find(',', comma + 1);
       if (next == std::string_view::npos) break;
-      index_.emplace(text_.substr(comma + 1, next - comma - 1), comma);  // keeps the first
+      index_.try_emplace(text.substr(comma + 1, next - comma - 1), comma);  // keeps the first
       comma = next;
     }
   });
@@ -30,6 +29,10 @@ std::size_t TableFile::FindKeyField(std::string_view key) const {
 }
 
 std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = held_.find(path); it != held_.end()) return it->second;
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::lock_guard lock(mutex_);
@@ -54,9 +57,15 @@ std::shared_ptr<const TableFile> TableCache::Get(const std::string& path) {
   return file;
 }
 
+void TableCache::Hold(const std::string& path, std::shared_ptr<const TableFile> file) {
+  std::lock_guard lock(mutex_);
+  held_[path] = std::move(file);
+}
+
 void TableCache::Clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  held_.clear();
 }
 
 }  // namespace vrx::catalogue

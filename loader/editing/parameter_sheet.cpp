@@ -90,6 +90,18 @@ int ParameterSheet::ColumnsLeft(int kind) const {
   return left > 0 ? left : -1;
 }
 
+std::uint16_t ParameterCellState(catalogue::StationStore& store, const catalogue::ParaDef& row,
+                                 int loop, std::uint16_t& value) {
+  if (loop < 0 || loop >= kLoops) return kCellAbsent;
+  const int station = loop / 4 + 1, channel = loop % 4;
+  if (row.reg[channel] == 0 || !store.stationExists[station]) return kCellAbsent;
+  std::uint16_t ignored = 0;
+  for (int c = 0; c < channel; ++c)
+    if (row.reg[c] != 0 && store.ReadValue(station, row.reg[c], ignored) == 1)
+      return kCellUnsupported;
+  return store.ReadValue(station, row.reg[channel], value) == 1 ? kCellUnsupported : kCellValid;
+}
+
 void ParameterSheet::RefreshSheetCache() {
   const int rows = std::min<int>(static_cast<int>(sheetRows.size()), kSheetRowsMax);
   for (int r = 0; r < rows; ++r) {

@@ -22,6 +22,13 @@ inline constexpr std::uint16_t kCellValid = 0;
 inline constexpr std::uint16_t kCellUnsupported = 1;  // painted "-"
 inline constexpr std::uint16_t kCellAbsent = 2;       // painted blank
 
+// What the sheet's cell of a parameter on a loop holds, as RefreshSheetCache
+// finds it: kCellAbsent (no register on the channel, or no station),
+// kCellUnsupported (the station lacks it, or an earlier channel's register
+// of the row), or kCellValid with value set.
+std::uint16_t ParameterCellState(catalogue::StationStore& store, const catalogue::ParaDef& row,
+                                 int loop, std::uint16_t& value);
+
 // The sheet's undo buffer: a region of cells and the values they held
 // before the last change, in the order they were changed. Each entry also
 // names the loop and register it was taken from: the rows on screen change

@@ -95,6 +95,17 @@ EditTarget RelatedTarget(ParameterSheet& sheet, int column, int row) {
   return MakeTarget(sheet, InputContext::Related, column, row);
 }
 
+EditTarget ParameterTarget(const catalogue::ParaDef& definition, int loop, std::uint16_t& value) {
+  EditTarget t;
+  t.context = InputContext::Parameter;
+  t.column = -1;
+  t.row = -1;
+  t.loop = loop;
+  t.definition = &definition;
+  t.cachedValue = &value;
+  return t;
+}
+
 catalogue::ValueContext ValueEditor::Values() const {
   return catalogue::ValueContext{env_.store, env_.catalogue.specialRegs};
 }
@@ -165,13 +176,13 @@ EditResult ValueEditor::CommitText(const EditTarget& target, std::string_view te
   const auto ctx = Values();
   const ParaDef& row = *target.definition;
   const std::int64_t value = catalogue::ParseValue(ctx, target.loop, text, row);
-  if (target.context == InputContext::Sheet && value < 0 && row.dataType == para_type::TimeOfDay)
+  if (target.context != InputContext::Related && value < 0 && row.dataType == para_type::TimeOfDay)
     return Refuse(kInvalidValue, value);
   if (!catalogue::RangeCheck(ctx, target.loop, value, row)) return Refuse(kInvalidValue, value);
   // Only the sheet's edits adjust the dependents on a change; the related
   // screen does that itself once its dialog has closed.
   ApplyRules rules;
-  rules.dependentOnChange = target.context == InputContext::Sheet;
+  rules.dependentOnChange = target.context != InputContext::Related;
   const EditResult r = Apply(target, value, rules);
   return r.outcome == EditOutcome::Refused ? Refuse(r.refusalText, value) : r;
 }
@@ -204,7 +215,7 @@ EditResult ValueEditor::Apply(const EditTarget& target, std::int64_t value,
   const std::uint16_t old = *target.cachedValue;
   if (old != word) {
     r.changed = true;
-    if (rules.recordUndo)
+    if (rules.recordUndo && target.context != InputContext::Parameter)
       env_.undo.SetSingle(target.column, target.row, row.dataType, old, target.loop, reg);
     *target.cachedValue = word;
     if (IsHolding(reg)) env_.store.SetWriteMark(station, reg);

@@ -34,12 +34,14 @@ class CommandPolls;
 enum class InputContext : int {
   Sheet = 0,          // the current cell of the parameter sheet
   Related = 1,        // the selected row of the related-parameter screen
+  Parameter = 2,      // a parameter named by loop and definition, in no window
   PickMoveFrom = 10,  // the station to move from (any defined station)
   PickMoveTo = 11,    // the station to move to (the first station's group)
   PickRemove = 12,    // the station to remove (any defined station)
 };
 
-// One cell to edit: the sheet's current cell or the related screen's row.
+// What to edit: the sheet's current cell, the related screen's row, or a
+// parameter named by its loop and definition (ParameterTarget).
 struct EditTarget {
   InputContext context = InputContext::Sheet;
   int column = 0;  // sheet column (before mapping to a loop), for the undo entry
@@ -61,6 +63,11 @@ struct EditTarget {
 // column has no loop or the row is outside the rows.
 EditTarget SheetTarget(ParameterSheet& sheet, int column, int row);
 EditTarget RelatedTarget(ParameterSheet& sheet, int column, int row);
+// A parameter of a loop, edited as a sheet cell is (the same checks and the
+// dependent adjustment) but apart from any window: value holds the value it
+// edits (read from the store by the caller) and is updated by a commit. It
+// makes no undo entry (it names no cell to put a value back into).
+EditTarget ParameterTarget(const catalogue::ParaDef& definition, int loop, std::uint16_t& value);
 
 enum class EditOutcome {
   Written,      // accepted and written (IDOK)

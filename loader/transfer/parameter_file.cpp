@@ -84,13 +84,18 @@ ParameterFileKind ParameterFileKindOf(catalogue::Classification classification) 
 
 std::string ParameterFileImage(catalogue::StationStore& store) {
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(kParameterFileSize));
+  ParameterFileImage(store, bytes);
+  return bytes;
+}
+
+void ParameterFileImage(catalogue::StationStore& store, std::string& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(kParameterFileSize));
   for (int s = 1; s <= kStations; ++s) {
     StationRecord& rec = store.Record(s);
     rec.existsCopy = store.stationExists[s];
-    bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+    out.append(reinterpret_cast<const char*>(&rec), sizeof rec);
   }
-  return bytes;
 }
 
 ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::string& path) {

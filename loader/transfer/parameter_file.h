@@ -29,6 +29,9 @@ ParameterFileKind ParameterFileKindOf(catalogue::Classification classification);
 // Copies stationExists (1..32) into each record's existsCopy and returns the
 // file image of stations 1..32.
 std::string ParameterFileImage(catalogue::StationStore& store);
+// The same into out, whose memory is used again (an image is 1.6 MB: one
+// that is made often is cheaper in a buffer that stays).
+void ParameterFileImage(catalogue::StationStore& store, std::string& out);
 
 struct ParameterFileSave {
   std::int64_t result = kFileCannotOpen;  // bytes written (kParameterFileSize), -1 or -2

@@ -31,14 +31,21 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
         (opened ? "cannot read " : "cannot open ") + path + ": " + platform::FileErrorText(path, e);
     return out;
   }
-  const std::size_t got = bytes.size();
-  if (got != static_cast<std::size_t>(kParameterFileSize)) {
+  out = LoadParameterImage(store, bytes, path);
+  if (out.result < 0) bytes.clear();
+  return out;
+}
+
+ParameterFileLoad LoadParameterImage(catalogue::StationStore& store, std::string_view bytes,
+                                     const std::string& name) {
+  ParameterFileLoad out;
+  if (bytes.size() != static_cast<std::size_t>(kParameterFileSize)) {
     out.result = kFileWrongSize;
-    out.message = path + " is not a parameter file: it must hold exactly " +
+    out.message = name + " is not a parameter file: it must hold exactly " +
                   std::to_string(kParameterFileSize) + " bytes (32 station records), it holds " +
-                  (got > static_cast<std::size_t>(kParameterFileSize) ? std::string("more")
-                                                                      : std::to_string(got));
-    bytes.clear();
+                  (bytes.size() > static_cast<std::size_t>(kParameterFileSize)
+                       ? std::string("more")
+                       : std::to_string(bytes.size()));
     return out;
   }
 

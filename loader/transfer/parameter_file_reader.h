@@ -4,6 +4,7 @@
 // station's defined flag in the first 4 bytes of each record.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vrx::catalogue {
 class StationStore;
@@ -35,5 +36,9 @@ ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::s
 // what was loaded and what was kept come from one read of the file.
 ParameterFileLoad LoadParameterFile(catalogue::StationStore& store, const std::string& path,
                                     std::string& bytes);
+// The same for a file's bytes already read: kParameterFileSize bytes load,
+// any other size is kFileWrongSize (name is the file the message names).
+ParameterFileLoad LoadParameterImage(catalogue::StationStore& store, std::string_view bytes,
+                                     const std::string& name);
 
 }  // namespace vrx::transfer

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The .deb as CPack builds it: its name, version and dependencies (computed
 # from the programs' libraries), the files a desktop and a shell look for,
-# and lintian with no errors and no warnings (the one kept on purpose is
-# overridden in the package, with the reason beside it).
+# and lintian with no errors, no warnings and no program without Debian's
+# hardening (the one warning kept on purpose is overridden in the package,
+# with the reason beside it).
 #   deb_test.sh BUILD_DIR VERSION PROGRAM...
 set -u
 . "$(dirname "$0")/need_tool.sh"
@@ -58,9 +59,15 @@ if grep -E '/work/|/build|/home/' <<<"$contents"; then
   fail "the package holds build paths"
 fi
 
-lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1
+# With the informational tags, among which lintian reports programs built
+# without Debian's hardening flags (hardening-no-bindnow, -no-fortify-functions,
+# -no-relro, -no-pie).
+lintian --no-tag-display-limit --display-info "$deb" >"$work/lintian.txt" 2>&1
 cat "$work/lintian.txt"
 if grep -Eq '^[EW]: ' "$work/lintian.txt"; then
   fail "lintian reports errors or warnings"
+fi
+if grep -Eq '^[EWI]: [^ ]+: hardening-' "$work/lintian.txt"; then
+  fail "programs built without Debian's hardening"
 fi
 exit $failed

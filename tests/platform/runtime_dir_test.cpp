@@ -83,7 +83,7 @@ TEST(RuntimeDir, TmpFallbackRefusesWhatOthersPutThere) {
     check("open");
     rmdir(path.c_str());
     mkdir("/tmp/bait", 0700);
-    symlink("/tmp/bait", path.c_str());
+    if (symlink("/tmp/bait", path.c_str()) != 0) _exit(80);
     check("symlink");
     if (write(out[1], report.data(), report.size()) < 0) _exit(79);
     _exit(0);

@@ -5,6 +5,8 @@
 namespace vrx::catalogue {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(ReadField, StopsAtCommaOrLineEnd) {
   struct Case {
     std::string text;
@@ -49,6 +51,41 @@ TEST(ReadFieldEol, MovesToTheNextLineAtTheLineEnd) {
   EXPECT_EQ(ReadFieldEol(t, 7, 10, out, next, eol), 1);  // "d" with no line end
   EXPECT_EQ(eol, 1);
   EXPECT_EQ(next, t.size());
+}
+
+// A walk reads its fields from the text cut once at its NUL; every field
+// ends where the reader that looks for the NUL itself ends it.
+TEST(ReadFieldEol, TheTextEndsAtItsFirstNul) {
+  struct Case {
+    std::string text;
+    std::size_t pos;
+    std::string out;
+    std::size_t next;
+    int eol;
+  };
+  const Case cases[] = {
+      {"ab\0,cd"s, 0, "ab", 2, 1},          // cut inside a field
+      {"ab,\0cd\r\n"s, 3, "", 3, 1},        // right after a comma
+      {"ab,cd\r\n\0x,y"s, 7, "", 7, 1},     // NUL starts a line
+      {"ab\0,cd,ef"s, 4, "", 2, 1},         // past the NUL
+      {"a\r\0\n"s, 0, "a\r", 2, 1},         // no CR LF across the NUL
+      {"x,y\r\nz\0"s, 5, "z", 6, 1},        // NUL at the very end
+      {"no,nul\r\nhere"s, 3, "nul", 8, 1},  // the whole text
+  };
+  for (const Case& c : cases) {
+    std::string out = "junk";
+    std::size_t next = 99;
+    int eol = -1;
+    EXPECT_EQ(ReadFieldEol(c.text, c.pos, 10, out, next, eol), c.out.empty() ? 0 : 1);
+    EXPECT_EQ(out, c.out) << c.pos;
+    EXPECT_EQ(next, c.next) << c.pos;
+    EXPECT_EQ(eol, c.eol) << c.pos;
+    std::size_t viewNext = 99;
+    int viewEol = -1;
+    EXPECT_EQ(FieldAt(TableText(c.text), c.pos, 10, viewNext, viewEol), c.out) << c.pos;
+    EXPECT_EQ(viewNext, c.next) << c.pos;
+    EXPECT_EQ(viewEol, c.eol) << c.pos;
+  }
 }
 
 TEST(FindValueAfterKey, ValueEndsAtCommaOrLineEnd) {
@@ -111,6 +148,16 @@ TEST(ForEachOutlineLine, HeaderSkippedThreeFieldsPerLine) {
     return ++calls < 2;  // stops when asked
   });
   EXPECT_EQ(calls, 2);
+}
+
+TEST(ForEachOutlineLine, NothingAfterTheNul) {
+  const std::string t = "Head\r\nG1,S1,ID1\r\n,,I\0D2,x\r\n,,ID3\r\n"s;
+  std::vector<std::string> seen;
+  ForEachOutlineLine(t, 16, [&](const std::string& g, const std::string& s, const std::string& id) {
+    seen.push_back(g + "|" + s + "|" + id);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"G1|S1|ID1", "||I"}));
 }
 
 }  // namespace

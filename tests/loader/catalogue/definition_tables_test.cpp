@@ -12,6 +12,8 @@
 namespace vrx::catalogue {
 namespace {
 
+using namespace std::string_literals;
+
 std::string Crlf(std::initializer_list<std::string> lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
@@ -218,6 +220,25 @@ TEST_F(Tables, HostileRowsAreCutNeverOverrun) {
   Find(sheet_kind::Control, "NUL", kTableNotFound);  // the text ends at the NUL
 }
 
+TEST_F(Tables, RowsEndAtTheNul) {
+  std::string bytes = Crlf({Row({{1, "1"}, {2, "A"}, {3, "First"}, {4, "41001"}})});
+  bytes += "2,B,Sec\0ond,41002\r\n"s;
+  bytes += Crlf({Row({{1, "3"}, {2, "C"}, {3, "Third"}, {4, "41003"}})});
+  std::vector<std::string> rows;
+  auto row = std::make_unique<ParaDef>();
+  cat->ForEachDefinitionRow(bytes, *row, [&](ParaDef& r) {
+    rows.push_back(std::string(r.Id()) + "|" + r.name + "|" + std::to_string(r.reg[0]));
+    return true;
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"A|First|41001", "B|Sec|0"}));
+  // A row that starts after the NUL is empty and ends where it starts.
+  const std::size_t third = bytes.find("3,C");
+  std::size_t next = 0;
+  cat->ParseDefinitionRow(bytes, third, *row, &next);
+  EXPECT_STREQ(row->id, "");
+  EXPECT_EQ(next, third);
+}
+
 TEST(DefaultRules, EveryConditionForm) {
   auto d = std::make_unique<ParaDef>();
   d->Clear();
@@ -376,6 +397,17 @@ TEST_F(Startup, SpecialParametersAndPilcNames) {
   EXPECT_STREQ(cat->pilcDefaultNames[9].data(), "VRXE");
 }
 
+TEST_F(Startup, SpecialParametersWithoutTheirFile) {
+  std::filesystem::remove(dir / "AddContList.csv");
+  cat->specialRegs.byRow[0][0] = 1;
+  EXPECT_EQ(cat->LoadSpecialParameters(texts), kTableCannotOpen);
+  EXPECT_EQ(cat->specialRegs.Reg(SpecialRegs::RangeHigh, 3), 0);
+  EXPECT_EQ(cat->specialRegs.byRow[0][0], 0);
+  EXPECT_STREQ(cat->pilcDefaultNames[0].data(), "");
+  EXPECT_EQ(cat->LoadSpecialParameters(texts, sheet_kind::Com), kTableCannotOpen);
+  EXPECT_EQ(cat->LoadSpecialParameters(texts, -1), kTableNotFound);  // a kind without a file
+}
+
 TEST_F(Startup, UsageMapsMarkWhatTheOutlinesList) {
   EXPECT_EQ(cat->BuildUsageMap(0), kTableOk);
   const auto& m = cat->usageMaps;
@@ -419,6 +451,21 @@ TEST_F(Startup, LoadingForAClassification) {
   EXPECT_EQ(cat->specialRegs.Reg(SpecialRegs::RangeHigh, 0), 0);  // not looked up for Com
   EXPECT_EQ(cat->usageMaps.inputUsed[0][101], 1);
   EXPECT_EQ(cat->usageMaps.inputUsed[1][501], 0);  // the maps start empty
+}
+
+// Tables given from memory (as the fuzz targets give them) stand for their
+// files until the cache is cleared.
+TEST_F(Tables, AHeldTableIsReadWhateverTheDiskHolds) {
+  Write("AddContList.csv", Crlf({Row({{2, "A"}, {3, "On disk"}})}));
+  const std::string held = Crlf({Row({{2, "A"}, {3, "Held"}}), Row({{2, "B"}, {3, "Only held"}})});
+  auto file = std::make_shared<const TableFile>(held);
+  cat->HoldTable(dir.Path() + "/AddContList.csv", file);
+  cat->HoldTable(dir.Path() + "/AddEventList.csv", file);  // no such file on disk
+  EXPECT_EQ(Find(sheet_kind::Control, "A").Name(), "Held");
+  Write("AddContList.csv", Crlf({Row({{2, "A"}, {3, "Edited on disk"}})}));
+  EXPECT_EQ(Find(sheet_kind::Control, "A").Name(), "Held");
+  EXPECT_EQ(Find(sheet_kind::Event, "B").Name(), "Only held");
+  EXPECT_EQ(cat->Table(dir.Path() + "/AddContList.csv"), file);
 }
 
 TEST_F(Tables, EditedFileIsReadAgain) {

@@ -65,6 +65,16 @@ TEST(ParameterSheet, CacheStates) {
   EXPECT_EQ(f.sheet.sheetCellState[0][3], kCellAbsent);  // no register
   EXPECT_EQ(f.sheet.sheetCellState[0][4], kCellAbsent);  // station 2 not defined
 
+  // One parameter alone (what a command line edits) is what its cell shows.
+  for (int loop = 0; loop < 8; ++loop) {
+    std::uint16_t value = 0;
+    EXPECT_EQ(ParameterCellState(*f.store, *row, loop, value), f.sheet.sheetCellState[0][loop])
+        << loop;
+    if (f.sheet.sheetCellState[0][loop] == kCellValid) {
+      EXPECT_EQ(value, f.sheet.sheetValues[0][loop]) << loop;
+    }
+  }
+
   f.sheet.relatedRows.push_back(*row);
   f.sheet.RefreshRelatedCache(2);
   EXPECT_EQ(f.sheet.relatedState[0], kCellValid);

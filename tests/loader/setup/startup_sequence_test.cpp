@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +68,13 @@ class Startup : public link::test::ContextFixture, public ::testing::Test {
   }
   void Settings(const std::string& keys) {
     test::WriteFileBytes(tmp / "s.conf", "[VRX_Support]\n" + keys);
+    // Qt keeps what it read of a settings file while the file's size and
+    // time (in milliseconds) stay the same: two files of one size written
+    // within a millisecond would read as the first. Each gets a time of its
+    // own, as files a person writes have.
+    static int written = 0;
+    std::filesystem::last_write_time(tmp / "s.conf", std::filesystem::file_time_type::clock::now() +
+                                                         std::chrono::seconds(++written));
     ctx.settingsStore.reset();
     core::StartupRequest request;
     request.settingsPath = tmp / "s.conf";

@@ -179,6 +179,21 @@ TEST(WriteParameterFile, BytesAtOffsets) {
   EXPECT_EQ(c.Store().Record(20).existsCopy, 1);
 }
 
+// The image made into a buffer that already holds something (a longer
+// text, an earlier image) is exactly the file's bytes, as from a fresh one.
+TEST(WriteParameterFile, ImageIntoAUsedBufferIsTheFile) {
+  Ctx c;
+  Fill(c.Store(), 1234);
+  const std::string path = c.dir / "p.dat";
+  ASSERT_EQ(WriteParameterFile(c.Store(), path).result, kParameterFileSize);
+  const std::string file = test::ReadFileBytes(path);
+  for (std::string used : {std::string(2 * file.size(), 'x'), file, std::string("x")}) {
+    ParameterFileImage(c.Store(), used);
+    EXPECT_TRUE(used == file) << used.size() << " bytes";
+  }
+  EXPECT_TRUE(ParameterFileImage(c.Store()) == file);
+}
+
 TEST(SaveParameterFile, SaveThenLoadGivesTheSetBack) {
   Ctx c;
   c.ctx.catalogue.classification = catalogue::ClassificationOf(2);
