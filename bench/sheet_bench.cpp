@@ -14,7 +14,7 @@
 
 #include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
-#include "loader/editing/ui/ckalvold_view.h"
+#include "loader/editing/ui/parameter_sheet_view.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
@@ -37,7 +37,7 @@ struct Plant {
   std::unique_ptr<shell::ui::QtUserPort> port;
   std::unique_ptr<transfer::TransferEngine> engine;
   std::unique_ptr<editing::EditingSession> session;
-  std::unique_ptr<editing::ui::CKalvoLDView> view;
+  std::unique_ptr<editing::ui::ParameterSheetView> view;
   bool ready = false;
 
   Plant(int stations, bool fullSheet) {
@@ -71,19 +71,19 @@ struct Plant {
         std::make_unique<transfer::TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
     session = std::make_unique<editing::EditingSession>(editing::SessionSurroundings{
         ctx.store, ctx.catalogue, ctx.textTable, ctx.link, ctx.sheet, *engine, ctx.port});
-    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, *port, *session);
+    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, ctx, *port, *session);
     view->resize(1024 - 240, 768 - 130);
     view->show();
     view->OnInitialUpdate();
     QCoreApplication::processEvents();
-    ready = view->Grid().ColumnCount() == 4 * stations &&
-            (!fullSheet || view->Grid().RowCount() == editing::kSheetRowsMax);
+    ready = view->Operations().ColumnCount() == 4 * stations &&
+            (!fullSheet || view->Operations().RowCount() == editing::kSheetRowsMax);
   }
 };
 
 void Counters(benchmark::State& state, const Plant& p) {
-  state.counters["rows"] = static_cast<double>(p.view->Grid().RowCount());
-  state.counters["columns"] = p.view->Grid().ColumnCount();
+  state.counters["rows"] = static_cast<double>(p.view->Operations().RowCount());
+  state.counters["columns"] = p.view->Operations().ColumnCount();
 }
 
 // The image changed (after an upload, a paste, a re-read): the cache is read

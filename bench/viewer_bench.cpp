@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "viewer/core/chart_frame.h"
-#include "viewer/ui/trend_view.h"
+#include "viewer/ui/trend_chart_view.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ BENCHMARK(BM_RepaintGeometry)->Arg(980)->Arg(1101)->Unit(benchmark::kMicrosecond
 
 void BM_RepaintPaint(benchmark::State& state) {
   const auto shared = FullBuffer();
-  vrx::viewer::ui::CTrendPlot plot(static_cast<int>(state.range(0)), 460, nullptr);
+  vrx::viewer::ui::TrendPlot plot(static_cast<int>(state.range(0)), 460, nullptr);
   vrx::viewer::TrendSnapshot snap;
   vrx::viewer::ChartFrame frame;
   QImage image(plot.size(), QImage::Format_RGB32);

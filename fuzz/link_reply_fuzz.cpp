@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int rc;
   if (gateway) {
-    rc =
-        vrx::link::GatewayTransact(write ? 1 : 0, &device, station, 2 * count, callerValues, first);
+    rc = vrx::link::GatewayTransact(write ? vrx::link::Exchange::Write : vrx::link::Exchange::Read,
+                                    &device, station, 2 * count, callerValues, first);
     // Gateway codes: status bytes 1..255, -11 - e for e 0..255, and ours.
     Check(rc >= -11 - 255 && rc <= 255);
     if (rc != 0 || write) {

@@ -23,7 +23,7 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/parameter_sheet.h"
-#include "loader/editing/ui/communication_dlg.h"
+#include "loader/editing/ui/command_poll_dialog.h"
 #include "loader/editing/ui/value_input.h"
 #include "loader/editing/value_editor.h"
 #include "loader/link/link.h"
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     if (inputDone && openPolls == 0) QTimer::singleShot(0, &app, &QApplication::quit);
   };
   editing::ui::ShowPollsInDialogs(
-      polls, ctx->textTable, port, nullptr, [&](editing::ui::CCommunicationDlg& dlg) {
+      polls, ctx->textTable, port, nullptr, [&](editing::ui::CommandPollDialog& dlg) {
         --openPolls;
         std::printf("poll %d-ch%d %s\n", dlg.Poll().Station(), dlg.Poll().Loop() % 4 + 1,
                     dlg.Cancelled() ? "cancelled" : "ended");

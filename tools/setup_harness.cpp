@@ -21,9 +21,9 @@
 #include "loader/editing/value_editor.h"
 #include "loader/setup/pilc_builder.h"
 #include "loader/setup/station_definition.h"
-#include "loader/setup/ui/cst_set_dlg.h"
-#include "loader/setup/ui/pilc_set_dlg.h"
-#include "loader/setup/ui/pilc_set_sub_dlg.h"
+#include "loader/setup/ui/model_code_builder_dialog.h"
+#include "loader/setup/ui/model_code_dialogs.h"
+#include "loader/setup/ui/station_definition_dialog.h"
 #include "loader/transfer/parameter_file_reader.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
       rc = removed ? 0 : 1;
     } else if (command == "builder") {
       std::string buffer = code;
-      setup::ui::CPilcSetSubDlg dlg(ctx->textTable, port, ctx->classification(),
-                                    *builderStation - 1, buffer);
+      setup::ui::ModelCodeBuilderDialog dlg(ctx->textTable, port, ctx->classification(),
+                                            *builderStation - 1, buffer);
       const bool ok = dlg.exec() == QDialog::Accepted;
       if (ok)
         std::printf("code '%s'\n", buffer.c_str());

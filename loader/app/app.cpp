@@ -13,7 +13,7 @@
 #include "common/version.h"
 #include "loader/app/instance_check.h"
 #include "loader/app/loader_context.h"
-#include "loader/app/main_frame.h"
+#include "loader/app/main_window.h"
 #include "loader/app/startup.h"
 #include "loader/base/com_settings.h"
 #include "loader/setup/ui/startup_flow.h"
@@ -40,7 +40,7 @@ int Fail(const std::string& text) {
 
 }  // namespace
 
-int CKalvoLDApp::Run(int argc, char** argv) {
+int LoaderApp::Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl = ParseCommandLine(args);
   if (!cl.error.empty()) {
@@ -92,7 +92,7 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   FrameHooks hooks;
   // The exit dialog's Yes saves the parameter set first.
   hooks.saveParameterFile = [&ctx] { transfer::SaveParameterFile(ctx); };
-  auto frame = std::make_unique<CMainFrame>(ctx, port, hooks, instance.lock);
+  auto frame = std::make_unique<MainWindow>(ctx, port, hooks, instance.lock);
   if (!frame->Create()) return 1;
   if (ctx.textTable.TextCount() == 0) {
     // Without the table every caption and message would be blank; say what
@@ -120,7 +120,7 @@ int CKalvoLDApp::Run(int argc, char** argv) {
   // The start-up sequence runs at the first update of the station tree,
   // once the window shows; the command line answers what it can.
   const setup::StartupPreset preset = StartupPresetOf(cl, request.currentDir);
-  CMainFrame* mainFrame = frame.get();
+  MainWindow* mainFrame = frame.get();
   frame->firstUpdate = [&ctx, &port, mainFrame, preset] {
     setup::ui::StartupFlowParts parts;
     parts.startOnlineTransfer = [&ctx, mainFrame] {

@@ -8,7 +8,7 @@
 
 namespace vrx::shell::ui {
 
-class CKalvoLDApp {
+class LoaderApp {
  public:
   // Runs the program; returns the process exit code.
   int Run(int argc, char** argv);

@@ -31,7 +31,7 @@ QString StripMnemonics(const QString& caption) {
   return out.trimmed();
 }
 
-CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
+AboutDialog::AboutDialog(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CAboutDlg");
   setWindowTitle(StripMnemonics(UiText(ctx.textTable, port, text_id::kMenuAbout)));
@@ -44,7 +44,7 @@ CAboutDlg::CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* 
   layout->addWidget(buttons);
 }
 
-CSyuuryouDlg::CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
+ExitDialog::ExitDialog(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CSyuuryouDlg");
   setWindowTitle(UiText(ctx.textTable, port, text_id::kExitCaption));

@@ -22,15 +22,15 @@ class QtUserPort;
 QString StripMnemonics(const QString& caption);
 
 // Dialog 100.
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
  public:
-  CAboutDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
+  AboutDialog(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
 };
 
 // Dialog 148: "end the program?" with Yes, No and Cancel.
-class CSyuuryouDlg : public QDialog {
+class ExitDialog : public QDialog {
  public:
-  CSyuuryouDlg(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
+  ExitDialog(const LoaderContext& ctx, const QtUserPort& port, QWidget* parent);
   ExitAnswer Answer() const { return answer_; }
   QPushButton* YesButton() const { return yes_; }
   QPushButton* NoButton() const { return no_; }

@@ -2,6 +2,6 @@
 #include "loader/app/app.h"
 
 int main(int argc, char** argv) {
-  vrx::shell::ui::CKalvoLDApp app;
+  vrx::shell::ui::LoaderApp app;
   return app.Run(argc, argv);
 }

@@ -5,7 +5,7 @@
 
 namespace vrx::shell::ui {
 
-CMeterBar::CMeterBar(QWidget* parent) : QStatusBar(parent) {
+MeterBar::MeterBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("CMeterBar");
   setSizeGripEnabled(true);
   first_ = new QLabel(this);
@@ -19,20 +19,20 @@ CMeterBar::CMeterBar(QWidget* parent) : QStatusBar(parent) {
   addWidget(progress_, 1);
 }
 
-void CMeterBar::Relayout(int clientWidth) {
+void MeterBar::Relayout(int clientWidth) {
   first_->setFixedWidth(clientWidth / 2);
 }
 
-void CMeterBar::SetPosition(int percent) {
+void MeterBar::SetPosition(int percent) {
   // The position is a share of 100; a count past its total stays at full.
   progress_->setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
 }
 
-int CMeterBar::Position() const {
+int MeterBar::Position() const {
   return progress_->value();
 }
 
-void CMeterBar::SetFirstPartText(const QString& text) {
+void MeterBar::SetFirstPartText(const QString& text) {
   first_->setText(text);
 }
 

@@ -8,11 +8,11 @@ class QProgressBar;
 
 namespace vrx::shell::ui {
 
-class CMeterBar : public QStatusBar {
+class MeterBar : public QStatusBar {
  public:
   static constexpr int kControlId = 101;
 
-  explicit CMeterBar(QWidget* parent);
+  explicit MeterBar(QWidget* parent);
 
   // Recomputes the parts for a frame client width.
   void Relayout(int clientWidth);

@@ -2,7 +2,7 @@
 // The parameter sheet's behaviour apart from any widget: what each cell
 // shows and in which colour, the current cell and the selection as mouse
 // and keys move them, the copy buffer, and paste, insert and undo as
-// operations that report what they changed. The window (CKalvoLDView) only
+// operations that report what they changed. The window (ParameterSheetView) only
 // turns events into these calls and paints what they give; everything here
 // reads the caches of ParameterSheet, never the line, except the writes of
 // an edit.

@@ -309,11 +309,11 @@ void StationTree::LoadRows(int group) {
   }
 }
 
-GroupLoad StationTree::LoadSelectedGroup(int mode) {
+GroupLoad StationTree::LoadSelectedGroup(GroupLoadMode mode) {
   GroupLoad result;
   // A folder line is no group: the sheet keeps the group loaded last, and a
   // reload (after a transfer) refreshes that one.
-  const int node = mode == kLoadRemembered && Valid(remembered_) ? remembered_ : selected;
+  const int node = mode == GroupLoadMode::Remembered && Valid(remembered_) ? remembered_ : selected;
   const int group = GroupOf(node);
   if (group < 0) return result;
   const TreeNode& g = nodes_[group];
@@ -333,7 +333,8 @@ GroupLoad StationTree::LoadSelectedGroup(int mode) {
 
   result.loaded = true;
   result.group = group;
-  result.resetView = mode != kLoadRemembered && mode != kLoadKeepView;
+  result.resetView =
+      mode != GroupLoadMode::Remembered && mode != GroupLoadMode::SelectedKeepingPlace;
   if (result.resetView) sheet.firstVisibleColumn = 0;
   return result;
 }
@@ -344,7 +345,7 @@ GroupLoad StationTree::ToggleHidden(int node) {
   flag = flag == 1 ? 0 : 1;
   if (listener_) listener_->Changed(node);
   selected = nodes_[node].parent;
-  return LoadSelectedGroup(kLoadSelected);
+  return LoadSelectedGroup(GroupLoadMode::Selected);
 }
 
 void StationTree::RenumberSlots(int branch) {
@@ -420,7 +421,7 @@ FavoriteResult StationTree::ToggleFavorite(int node) {
     if (selected == node) selected = group;
     result.edit = FavoriteEdit::Removed;
   }
-  if (remembered_ == result.group) result.load = LoadSelectedGroup(kLoadRemembered);
+  if (remembered_ == result.group) result.load = LoadSelectedGroup(GroupLoadMode::Remembered);
   return result;
 }
 

@@ -35,10 +35,12 @@ inline constexpr int kBranchSlots = kViewSlots;      // 2000 node slots per bran
 inline constexpr int kBranchGroupsMax = 99;
 inline constexpr int kGroupParametersMax = 200;
 
-// Modes of LoadSelectedGroup.
-inline constexpr int kLoadSelected = 0;    // the selected node; the sheet starts at its top left
-inline constexpr int kLoadRemembered = 1;  // the group loaded last; the sheet keeps its place
-inline constexpr int kLoadKeepView = 55;   // the selected node; the sheet keeps its place
+// Which group LoadSelectedGroup loads, and whether the sheet keeps its place.
+enum class GroupLoadMode {
+  Selected,              // the selected node's; the sheet starts at its top left
+  Remembered,            // the group loaded last; the sheet keeps its place
+  SelectedKeepingPlace,  // the selected node's; the sheet keeps its place
+};
 
 // The messages of an outline that the tree cannot place.
 inline constexpr const char* kRootError = "RootError";
@@ -154,12 +156,12 @@ class StationTree {
   // The group loaded last, reloaded by ReloadGroup.
   int RememberedGroup() const { return remembered_; }
 
-  // Loads the group of the selected node (mode kLoadRemembered: of the
+  // Loads the group of the selected node (GroupLoadMode::Remembered: of the
   // group loaded last) into the sheet: the sheet kind and favorites' sub
   // kind, the rows of its shown parameters, the sheet cache. A parameter
   // node loads its group; the root, a branch or a folder change nothing.
-  GroupLoad LoadSelectedGroup(int mode);
-  GroupLoad ReloadGroup() { return LoadSelectedGroup(kLoadRemembered); }
+  GroupLoad LoadSelectedGroup(GroupLoadMode mode);
+  GroupLoad ReloadGroup() { return LoadSelectedGroup(GroupLoadMode::Remembered); }
 
   // --- Edits of the engineer ---
   // Flips the hidden flag of a parameter node and loads its group. Returns

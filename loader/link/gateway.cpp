@@ -100,14 +100,14 @@ int SendGatewayFrame(platform::SerialDevice* handle, std::span<std::uint8_t> fra
   return ReceiveGatewayReply(handle, reply, replyLength) < 0 ? kGatewayNoReply : kLinkOk;
 }
 
-int CheckEmbeddedReply(int writeFlag, int station, std::span<const std::uint8_t> request,
+int CheckEmbeddedReply(Exchange exchange, int station, std::span<const std::uint8_t> request,
                        std::span<const std::uint8_t> reply, int byteCount,
                        std::span<std::uint16_t> values) {
   if (request.size() < 6) return kRequestInvalid;
   if (reply.size() < 3) return kGatewayNoReply;
   if (reply[0] != station || (reply[1] & 0x7F) != request[1]) return kReplyOtherAddress;
   if (reply[1] & 0x80) return ExceptionResult(reply[2]);
-  if (writeFlag) {
+  if (exchange == Exchange::Write) {
     // An echo: address, function, register, value or count.
     if (reply.size() < 6) return kGatewayNoReply;
     return CheckWriteEcho(request, reply);
@@ -122,10 +122,10 @@ int CheckEmbeddedReply(int writeFlag, int station, std::span<const std::uint8_t>
   return kLinkOk;
 }
 
-int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, int byteCount,
+int GatewayTransact(Exchange exchange, platform::SerialDevice* handle, int station, int byteCount,
                     std::span<std::uint16_t> values, int firstRegister) {
   if (byteCount == 0) return kLinkOk;
-  const int maxRegisters = writeFlag ? kMaxWriteRegisters : kMaxReadRegisters;
+  const int maxRegisters = exchange == Exchange::Write ? kMaxWriteRegisters : kMaxReadRegisters;
   if (station < kMinStation || station > kMaxGatewayStation || byteCount < 0 ||
       byteCount % 2 != 0 || byteCount / 2 > maxRegisters ||
       values.size() < static_cast<std::size_t>(byteCount / 2))
@@ -135,8 +135,9 @@ int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, 
   std::array<std::uint8_t, kGatewayFrameSize> frame{};
   const std::span<std::uint8_t> modbus(frame.data() + kGatewayHeaderSize,
                                        frame.size() - kGatewayHeaderSize - 1);
-  const std::size_t n = writeFlag ? BuildWriteRequest(station, firstRegister, count, values, modbus)
-                                  : BuildReadRequest(station, firstRegister, count, modbus);
+  const std::size_t n = exchange == Exchange::Write
+                            ? BuildWriteRequest(station, firstRegister, count, values, modbus)
+                            : BuildReadRequest(station, firstRegister, count, modbus);
   if (n == 0) return kRequestInvalid;
   // The reply overwrites the frame; a write's echo is checked against this.
   std::array<std::uint8_t, 6> sent{};
@@ -163,7 +164,7 @@ int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, 
   const std::size_t embedded =
       replyLength > kGatewayHeaderSize + 1 ? replyLength - kGatewayHeaderSize - 1 : 0;
   return CheckEmbeddedReply(
-      writeFlag, station, sent,
+      exchange, station, sent,
       std::span<const std::uint8_t>(frame.data() + kGatewayHeaderSize, embedded), byteCount,
       values);
 }

@@ -24,15 +24,18 @@ inline std::size_t GatewayAnnouncedLength(const std::uint8_t* frame) {
 // after the 'Z' add up to 0.
 std::uint8_t Sum8(const std::uint8_t* bytes, std::size_t count);
 
+// Whether an exchange reads registers or writes them.
+enum class Exchange { Read, Write };
+
 // GatewayTransact: one framed exchange carrying the whole block (no split
 // at 16 registers; a block is at most 125 registers read or 123 written).
-// writeFlag 0 reads byteCount / 2 registers into values, 1 writes them from
-// values. The station number is the Modbus address as it is. Returns 0, 1
+// Exchange::Read reads byteCount / 2 registers into values, Exchange::Write
+// writes them from values. The station number is the Modbus address as it is. Returns 0, 1
 // (no port or frame not written), 2 (no valid reply frame), the gateway's
 // non-zero status byte, -11, an exception result, -15 (a read reply with
 // another byte count) or 11 (the request cannot be built). A failed
 // exchange leaves values untouched.
-int GatewayTransact(int writeFlag, platform::SerialDevice* handle, int station, int byteCount,
+int GatewayTransact(Exchange exchange, platform::SerialDevice* handle, int station, int byteCount,
                     std::span<std::uint16_t> values, int firstRegister);
 
 // SendGatewayFrame: sets the checksum (last byte), writes the frame in one
@@ -58,7 +61,7 @@ int ReceiveGatewayReply(platform::SerialDevice* handle, std::span<std::uint8_t> 
 // least its first 6 bytes), byteCount the bytes asked for. A write's reply
 // must echo the request (CheckWriteEcho). Returns 0, -11, an exception
 // result, -15, kEchoValueWrong or 2 (too short to be a reply).
-int CheckEmbeddedReply(int writeFlag, int station, std::span<const std::uint8_t> request,
+int CheckEmbeddedReply(Exchange exchange, int station, std::span<const std::uint8_t> request,
                        std::span<const std::uint8_t> reply, int byteCount,
                        std::span<std::uint16_t> values);
 

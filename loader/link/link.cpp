@@ -125,7 +125,7 @@ int LinkRead(Link& link, int station, int byteCount, std::span<std::uint16_t> va
   const auto& env = link.Surroundings();
   return RunLinkCall(link, firstRegister, [&](platform::SerialDevice* handle) {
     if (link.CommandMode() != 0)
-      return GatewayTransact(0, handle, station, byteCount, values, firstRegister);
+      return GatewayTransact(Exchange::Read, handle, station, byteCount, values, firstRegister);
     return ReadRegisters(handle, *env.clock, env.classification, station, byteCount, values,
                          firstRegister);
   });
@@ -144,8 +144,8 @@ int LinkWrite(Link& link, int station, int byteCount, std::span<const std::uint1
               : 0;
       if (count > copy.size()) return kRequestInvalid;
       std::copy_n(values.begin(), count, copy.begin());
-      return GatewayTransact(1, handle, station, byteCount, std::span(copy.data(), count),
-                             firstRegister);
+      return GatewayTransact(Exchange::Write, handle, station, byteCount,
+                             std::span(copy.data(), count), firstRegister);
     }
     return WriteRegisters(handle, *env.clock, env.classification, station, byteCount, values,
                           firstRegister);

@@ -2,7 +2,7 @@
 // The module status poll apart from any window: which modules answer on the
 // line, the picture each one gets by the kind letter of its model code, the
 // order of the bars on the screen and the label under each. The status
-// screen (CLdbmpDlg) and `vrxctl status` both show what PollModules gives.
+// screen (ModuleStatusDialog) and `vrxctl status` both show what PollModules gives.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // sheet's column, ten at a time; the selection and scrolling as keys and the
 // scroll bar move them; the edit target of a row; the undo of the sheet's
 // undo buffer; and the picture or document the picked row names. The dialog
-// (CDetailDlg) only turns events into these calls and paints what they give.
+// (RelatedParametersDialog) only turns events into these calls and paints what they give.
 #include <cstdint>
 #include <string>
 #include <string_view>

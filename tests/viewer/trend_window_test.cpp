@@ -1,6 +1,8 @@
 // The viewer's window on the offscreen platform: a running viewer found and
 // closed by another process as the loader does it, the passive window, the
 // menu and the scale selectors; and the program's command line.
+#include "viewer/ui/trend_window.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +26,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
-#include "viewer/ui/trend_frame.h"
 
 namespace vrx::viewer::ui {
 namespace {
@@ -92,7 +93,7 @@ class TrendWindow : public ::testing::Test {
 TEST_F(TrendWindow, ShowsTheBufferAndClosesWhenTheLoaderAsks) {
   trend::TrendBuffer* b = MakeBuffer("VRXLD_LDTrBuf2");
   const ViewerLaunch launch = ParseViewerParams({"/0", "/2"});
-  CTrendFrame frame(launch, names, "CP1252", run);
+  TrendWindow frame(launch, names, "CP1252", run);
   frame.show();
   ASSERT_EQ(frame.StartView(), 0);
   EXPECT_EQ(frame.windowTitle(), QStringLiteral("TrendDisplay - Trend1_2"));
@@ -127,7 +128,7 @@ TEST_F(TrendWindow, ShowsTheBufferAndClosesWhenTheLoaderAsks) {
 
 TEST_F(TrendWindow, ScaleSelectorChoosesThePenOfTheValueLabels) {
   MakeBuffer("LDTrendBuffer");
-  CTrendFrame frame(ParseViewerParams({}), names, "CP1252", run);
+  TrendWindow frame(ParseViewerParams({}), names, "CP1252", run);
   frame.show();
   ASSERT_EQ(frame.StartView(), 0);
   EXPECT_EQ(frame.View()->Frame().valueLabels[0].text, "400.0");
@@ -144,7 +145,7 @@ TEST_F(TrendWindow, ScaleSelectorChoosesThePenOfTheValueLabels) {
 TEST_F(TrendWindow, BufferThatCannotBeOpenedLeavesAPassiveWindow) {
   // A block of that name that is not a trend buffer.
   ASSERT_EQ(block.Create(run, "VRXLD1_LDTrBuf3", 100), 0);
-  CTrendFrame frame(ParseViewerParams({"/1", "/3"}), names, "CP1252", run);
+  TrendWindow frame(ParseViewerParams({"/1", "/3"}), names, "CP1252", run);
   frame.show();
   EXPECT_EQ(frame.StartView(), EINVAL);
   EXPECT_FALSE(frame.View()->Ready());
@@ -160,7 +161,7 @@ TEST_F(TrendWindow, BufferThatCannotBeOpenedLeavesAPassiveWindow) {
 }
 
 TEST_F(TrendWindow, MenuCaptionsFromTheNameTableAndTheAboutBox) {
-  CTrendFrame frame(ParseViewerParams({}), names, "CP1252", std::string());
+  TrendWindow frame(ParseViewerParams({}), names, "CP1252", std::string());
   const QList<QAction*> menus = frame.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
@@ -179,14 +180,14 @@ TEST_F(TrendWindow, MenuCaptionsFromTheNameTableAndTheAboutBox) {
 
   // Without a table the menus keep captions they can be opened by.
   NameTable none;
-  CTrendFrame bare(ParseViewerParams({}), none, "CP1252", std::string());
+  TrendWindow bare(ParseViewerParams({}), none, "CP1252", std::string());
   EXPECT_EQ(bare.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
   EXPECT_FALSE(bare.menuBar()->actions()[0]->text().isEmpty());
 
   // Japanese texts are decoded from the loader's code page.
   NameTable ja;
   ja.Parse(std::string("1,\x83\x74\x83\x40\x83\x43\x83\x8B(&F)\r\n"));  // ファイル(&F) in CP932
-  CTrendFrame jaFrame(ParseViewerParams({}), ja, "CP932", std::string());
+  TrendWindow jaFrame(ParseViewerParams({}), ja, "CP932", std::string());
   EXPECT_EQ(jaFrame.menuBar()->actions()[0]->text(), QString::fromUtf8("ファイル(&F)"));
 }
 

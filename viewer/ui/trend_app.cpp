@@ -19,7 +19,7 @@
 #include "platform/system_info.h"
 #include "viewer/core/name_table.h"
 #include "viewer/core/viewer_launch.h"
-#include "viewer/ui/trend_frame.h"
+#include "viewer/ui/trend_window.h"
 
 namespace vrx::viewer::ui {
 
@@ -170,7 +170,7 @@ int RunTrendApp(int argc, char** argv) {
   platform::NamedLock appLock;  // held while this viewer runs
   names.Load(runtimeDir, WorkFolder(opts.workdir) + "/" + kNameTableFile, appLock);
 
-  CTrendFrame frame(launch, names, codePage, runtimeDir);
+  TrendWindow frame(launch, names, codePage, runtimeDir);
   CloseOnStopSignals(frame);
   frame.show();
   if (const int e = frame.StartView(); e != 0) {

@@ -14,10 +14,11 @@ QColor SheetModel::MarkColour(std::uint8_t mark) {
   }
 }
 
-SheetModel::SheetModel(const SheetEditor& grid, const shell::ui::QtUserPort& port, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid), port_(port) {
-  rows_ = grid_.RowCount();
-  columns_ = grid_.ColumnCount();
+SheetModel::SheetModel(const SheetEditor& operations, const shell::ui::QtUserPort& port,
+                       QObject* parent)
+    : QAbstractTableModel(parent), operations_(operations), port_(port) {
+  rows_ = operations_.RowCount();
+  columns_ = operations_.ColumnCount();
 }
 
 int SheetModel::rowCount(const QModelIndex& parent) const {
@@ -33,8 +34,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
   const SheetCell cell = CellOf(index);
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return port_.Decode(grid_.CellText(cell));
-    case Qt::ForegroundRole: return MarkColour(grid_.CellMark(cell));
+    case Qt::EditRole: return port_.Decode(operations_.CellText(cell));
+    case Qt::ForegroundRole: return MarkColour(operations_.CellMark(cell));
     case Qt::BackgroundRole: return QColor(Qt::white);
     case Qt::TextAlignmentRole: return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default: return {};
@@ -45,8 +46,8 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
   const bool loops = orientation == Qt::Horizontal;
   switch (role) {
     case Qt::DisplayRole:
-      return loops ? port_.Decode(grid_.LoopCaption(section))
-                   : QStringLiteral("  ") + port_.Decode(grid_.RowName(section));
+      return loops ? port_.Decode(operations_.LoopCaption(section))
+                   : QStringLiteral("  ") + port_.Decode(operations_.RowName(section));
     case Qt::BackgroundRole: return loops ? CaptionColour() : NameColour();
     case Qt::TextAlignmentRole:
       return QVariant(loops ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
@@ -57,12 +58,12 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled;
-  if (grid_.Editable(CellOf(index))) f |= Qt::ItemIsEditable;
+  if (operations_.Editable(CellOf(index))) f |= Qt::ItemIsEditable;
   return f;
 }
 
 void SheetModel::Reload() {
-  const int rows = grid_.RowCount(), columns = grid_.ColumnCount();
+  const int rows = operations_.RowCount(), columns = operations_.ColumnCount();
   if (rows != rows_ || columns != columns_) {
     beginResetModel();
     rows_ = rows;
@@ -78,7 +79,7 @@ void SheetModel::Reload() {
 }
 
 QString SheetModel::GroupCaption() const {
-  return QStringLiteral("  ") + port_.Decode(grid_.GroupCaption());
+  return QStringLiteral("  ") + port_.Decode(operations_.GroupCaption());
 }
 
 }  // namespace vrx::editing::ui

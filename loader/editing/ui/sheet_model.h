@@ -24,7 +24,8 @@ class SheetModel : public QAbstractTableModel {
   static QColor MarkColour(std::uint8_t mark);
 
   // The editor and the port outlive the model.
-  SheetModel(const SheetEditor& grid, const shell::ui::QtUserPort& port, QObject* parent = nullptr);
+  SheetModel(const SheetEditor& operations, const shell::ui::QtUserPort& port,
+             QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,7 +49,7 @@ class SheetModel : public QAbstractTableModel {
   static SheetCell CellOf(const QModelIndex& index) { return {index.column(), index.row()}; }
 
  private:
-  const SheetEditor& grid_;
+  const SheetEditor& operations_;
   const shell::ui::QtUserPort& port_;
   int rows_ = 0;
   int columns_ = 0;

@@ -2,8 +2,8 @@
 
 #include "loader/catalogue/para_def.h"
 #include "loader/editing/parameter_sheet.h"
-#include "loader/editing/ui/input_code_dlg.h"
-#include "loader/editing/ui/input_data_dlg.h"
+#include "loader/editing/ui/option_input_dialog.h"
+#include "loader/editing/ui/value_input_dialog.h"
 #include "loader/ui/qt_user_port.h"
 
 namespace vrx::editing::ui {
@@ -19,13 +19,13 @@ ValueInputResult RunValueInput(const catalogue::TextTable& texts, shell::ui::QtU
     return out;
   }
   if (target.definition->dataType == catalogue::para_type::Selection) {
-    CInputCodeDlg dlg(texts, port, editor, target, parent);
+    OptionInputDialog dlg(texts, port, editor, target, parent);
     const bool ok = dlg.exec() == QDialog::Accepted;
     out.edit = dlg.Result();
     out.valueWritten = ok && dlg.ValueWritten();
     out.outcome = ok ? ValueInputOutcome::Accepted : ValueInputOutcome::Cancelled;
   } else {
-    CInputDataDlg dlg(texts, port, editor, target, parent);
+    ValueInputDialog dlg(texts, port, editor, target, parent);
     const bool ok = dlg.exec() == QDialog::Accepted;
     out.edit = dlg.Result();
     out.valueWritten = ok && dlg.ValueWritten();
@@ -36,7 +36,7 @@ ValueInputResult RunValueInput(const catalogue::TextTable& texts, shell::ui::QtU
 
 int RunStationPick(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
                    ValueEditor& editor, InputContext pick, QWidget* parent) {
-  CInputCodeDlg dlg(texts, port, editor, pick, parent);
+  OptionInputDialog dlg(texts, port, editor, pick, parent);
   if (dlg.exec() != QDialog::Accepted) return 0;
   return dlg.PickedStation();
 }

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "loader/app/loader_context.h"
-#include "loader/setup/ui/ccstset_dlg2.h"
-#include "loader/setup/ui/cinit_mode_dlg.h"
-#include "loader/setup/ui/cinit_select_dlg.h"
-#include "loader/setup/ui/cst_set_dlg.h"
+#include "loader/setup/ui/classification_dialog.h"
+#include "loader/setup/ui/startup_mode_dialog.h"
+#include "loader/setup/ui/station_definition_dialog.h"
+#include "loader/setup/ui/station_selection_dialog.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/ui/qt_user_port.h"
 
@@ -17,13 +17,13 @@ namespace vrx::setup::ui {
 int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidget* parent,
                    const StartupFlowParts& parts, const StartupPreset& preset) {
   // The dialogs a mode opens belong to the mode dialog while it is open.
-  QPointer<CINIT_ModeDlg> modeDialog;
+  QPointer<StartupModeDialog> modeDialog;
   auto owner = [&]() -> QWidget* { return modeDialog ? modeDialog.data() : parent; };
 
   StartupCallbacks dialogs;
   dialogs.chooseClassification = [&] { return RunClassificationDialog(ctx, port, parent); };
   dialogs.runModeDialog = [&](const std::function<bool(const ModeChoice&)>& ok) {
-    CINIT_ModeDlg dlg(ctx, port, ok, parent);
+    StartupModeDialog dlg(ctx, port, ok, parent);
     modeDialog = &dlg;
     const bool accepted = dlg.exec() == QDialog::Accepted;
     modeDialog = nullptr;
@@ -36,7 +36,7 @@ int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidge
                                    });
   dialogs.defineStations = [&] { return define(owner(), ctx) == QDialog::Accepted; };
   dialogs.selectStations = [&](StationFlags& flags) {
-    CCStSetDlg2::Flags f{};
+    StationSelectionDialog::Flags f{};
     std::copy(flags.begin(), flags.end(), f.begin());
     if (!RunStationSelection(ctx, port, f, owner())) return false;
     std::copy(f.begin(), f.end(), flags.begin());

@@ -23,7 +23,7 @@ using StationDefinitionFn = std::function<int(QWidget* parent, core::LoaderConte
 
 // What the windows of the start-up need besides the context.
 struct StartupFlowParts {
-  // The station definition; empty: CStSet with every name empty
+  // The station definition; empty: StationDefinitionDialog with every name empty
   // (RunStationDefinition).
   StationDefinitionFn runStationDefinition;
   // Starts the online start on the main window's transfer engine.

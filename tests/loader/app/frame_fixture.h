@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "loader/app/loader_context.h"
-#include "loader/app/main_frame.h"
+#include "loader/app/main_window.h"
 #include "loader/app/startup.h"
 #include "loader/app/working_folder.h"
 #include "loader/ui/qt_user_port.h"
@@ -32,9 +32,9 @@ class FrameFixture : public ::testing::Test {
         std::make_unique<platform::SettingsStore>(platform::SettingsStore::AtPath(dir / "s.conf"));
   }
   // A created frame; from here on the script answers the messages.
-  std::unique_ptr<CMainFrame> CreateFrame() {
+  std::unique_ptr<MainWindow> CreateFrame() {
     EXPECT_EQ(core::StartUp(ctx, core::StartupRequest{}).error, 0);
-    auto f = std::make_unique<CMainFrame>(ctx, qtPort, FrameHooks{}, instanceLock);
+    auto f = std::make_unique<MainWindow>(ctx, qtPort, FrameHooks{}, instanceLock);
     EXPECT_TRUE(f->Create());
     ctx.port = &scripted;
     return f;

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "loader/app/menu_model.h"
-#include "loader/setup/ui/pilc_set_dlg.h"
+#include "loader/setup/ui/model_code_dialogs.h"
 #include "tests/loader/app/frame_fixture.h"
 
 namespace vrx::shell::ui {
@@ -35,9 +35,9 @@ TEST_F(PilcDispCommand, OpensTheDisplayOfTheClassification) {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) return;
       name = modal->objectName();
-      if (auto* set = dynamic_cast<setup::ui::CPilcSetDlg*>(modal))
+      if (auto* set = dynamic_cast<setup::ui::ModelCodeListDialog*>(modal))
         shown = set->CodeLabel(1)->text() + "|" + set->CodeLabel(17)->text();
-      if (auto* dsp = dynamic_cast<setup::ui::CPilcDspDlg*>(modal))
+      if (auto* dsp = dynamic_cast<setup::ui::ModelCodeDisplayDialog*>(modal))
         shown = dsp->CodeLabel()->text();
       modal->findChild<QPushButton*>("ok")->click();
     });

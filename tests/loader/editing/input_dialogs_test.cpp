@@ -19,9 +19,9 @@
 #include "loader/catalogue/station_store.h"
 #include "loader/editing/command_poll.h"
 #include "loader/editing/parameter_sheet.h"
-#include "loader/editing/ui/communication_dlg.h"
-#include "loader/editing/ui/input_code_dlg.h"
-#include "loader/editing/ui/input_data_dlg.h"
+#include "loader/editing/ui/command_poll_dialog.h"
+#include "loader/editing/ui/option_input_dialog.h"
+#include "loader/editing/ui/value_input_dialog.h"
 #include "loader/editing/value_editor.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
@@ -78,7 +78,7 @@ struct InputDialogs : link::test::ContextFixture, ::testing::Test {
     // Poll dialogs left open close (and stop their polls) before the
     // fixture's core objects go.
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<CCommunicationDlg*>(w)) d->close();
+      if (auto* d = qobject_cast<CommandPollDialog*>(w)) d->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
@@ -131,7 +131,7 @@ TEST_F(InputDialogs, ValueDialogRefusesOutOfRangeAndStoresInRange) {
   ASSERT_TRUE(cell.Valid());
   ASSERT_EQ(cell.Register(), sv);
 
-  CInputDataDlg dlg(ctx.textTable, qtPort, editor, cell);
+  ValueInputDialog dlg(ctx.textTable, qtPort, editor, cell);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), Text(58));
   EXPECT_EQ(dlg.OkButton()->text(), Text(97));
@@ -167,7 +167,7 @@ TEST_F(InputDialogs, ValueDialogRefusesOutOfRangeAndStoresInRange) {
 TEST_F(InputDialogs, EscapeCancelsWithoutAChange) {
   const EditTarget cell = Cell("SV", 0);
   const std::uint16_t before = Stored(41001);
-  CInputDataDlg dlg(ctx.textTable, qtPort, editor, cell);
+  ValueInputDialog dlg(ctx.textTable, qtPort, editor, cell);
   dlg.show();
   Type(dlg.ValueEdit(), "1");
   QTest::keyClick(dlg.ValueEdit(), Qt::Key_Escape);
@@ -190,7 +190,7 @@ TEST_F(InputDialogs, CodeDialogListsOptionsAndRefusesAnExcludedOne) {
   ASSERT_TRUE(cell.Valid());
   ASSERT_EQ(cell.Register(), reg);
 
-  CInputCodeDlg dlg(ctx.textTable, qtPort, editor, cell);
+  OptionInputDialog dlg(ctx.textTable, qtPort, editor, cell);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), Text(58));
   QComboBox* list = dlg.List();
@@ -228,7 +228,7 @@ TEST_F(InputDialogs, CodeDialogListsOptionsAndRefusesAnExcludedOne) {
 // selected; OK gives the station of the chosen entry.
 TEST_F(InputDialogs, PickListForAMoveFromStationTwenty) {
   editor.pickedStation = 20;
-  CInputCodeDlg dlg(ctx.textTable, qtPort, editor, InputContext::PickMoveTo);
+  OptionInputDialog dlg(ctx.textTable, qtPort, editor, InputContext::PickMoveTo);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), Text(63));
   QComboBox* list = dlg.List();
@@ -244,7 +244,7 @@ TEST_F(InputDialogs, PickListForAMoveFromStationTwenty) {
   EXPECT_EQ(editor.pickedStation, 20);
 
   // The station to move: the defined stations only.
-  CInputCodeDlg from(ctx.textTable, qtPort, editor, InputContext::PickMoveFrom);
+  OptionInputDialog from(ctx.textTable, qtPort, editor, InputContext::PickMoveFrom);
   EXPECT_EQ(from.windowTitle(), Text(62));
   ASSERT_EQ(from.List()->count(), 1);
   EXPECT_EQ(from.List()->itemText(0), " 0:St. 1");
@@ -256,7 +256,7 @@ TEST_F(InputDialogs, PickListForAMoveFromStationTwenty) {
 // closes by itself.
 struct PollDialogs : InputDialogs {
   int trigger = 0;
-  QPointer<CCommunicationDlg> dlg;
+  QPointer<CommandPollDialog> dlg;
   int closedCalls = 0;
 
   void SetUp() override {
@@ -265,7 +265,7 @@ struct PollDialogs : InputDialogs {
     ctx.link.onlineFlag = 1;
     slave.AddStation(kStation);
     trigger = ctx.catalogue.specialRegs.ActionTrigger(1, 2);
-    ShowPollsInDialogs(polls, ctx.textTable, qtPort, nullptr, [this](CCommunicationDlg& d) {
+    ShowPollsInDialogs(polls, ctx.textTable, qtPort, nullptr, [this](CommandPollDialog& d) {
       ++closedCalls;
       EXPECT_EQ(&d, dlg.data());
     });
@@ -274,7 +274,7 @@ struct PollDialogs : InputDialogs {
   void StartCommand() {
     const EditTarget cell = Cell("ATSTART", 2);
     ASSERT_EQ(cell.Register(), trigger);
-    CInputCodeDlg input(ctx.textTable, qtPort, editor, cell);
+    OptionInputDialog input(ctx.textTable, qtPort, editor, cell);
     input.show();
     input.List()->setCurrentIndex(1);
     QTest::mouseClick(input.OkButton(), Qt::LeftButton);
@@ -282,7 +282,7 @@ struct PollDialogs : InputDialogs {
     ASSERT_EQ(input.Result().triggerKind, 0);
     ASSERT_EQ(slave.Get(kStation, trigger), 1);
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<CCommunicationDlg*>(w)) dlg = d;
+      if (auto* d = qobject_cast<CommandPollDialog*>(w)) dlg = d;
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), Text(123));

@@ -21,10 +21,10 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/editing/ui/ckalvold_view.h"
-#include "loader/editing/ui/communication_dlg.h"
-#include "loader/editing/ui/input_data_dlg.h"
+#include "loader/editing/ui/command_poll_dialog.h"
+#include "loader/editing/ui/parameter_sheet_view.h"
 #include "loader/editing/ui/sheet_model.h"
+#include "loader/editing/ui/value_input_dialog.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
@@ -48,7 +48,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
   shell::ui::QtUserPort qtPort{test::TestApp()};
   EditingSession session{SessionSurroundings{ctx.store, ctx.catalogue, ctx.textTable, ctx.link,
                                              ctx.sheet, engine, ctx.port}};
-  std::unique_ptr<CKalvoLDView> view;
+  std::unique_ptr<ParameterSheetView> view;
   int svRow = -1;
 
   void SetUp() override {
@@ -62,7 +62,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
     codes[3] = "VRXAHKK00GC";
     codes[4] = "VRXAHKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<CKalvoLDView>(nullptr, ctx, qtPort, session);
+    view = std::make_unique<ParameterSheetView>(nullptr, ctx, qtPort, session);
     view->resize(900, 400);
     view->show();
     ShowGroupWith("SV");
@@ -117,10 +117,12 @@ TEST_F(SheetView, ModelGivesTextsColoursAndCaptions) {
   ctx.store.SetWriteMark(1, Reg(svRow, 1), kMarkDiffersModule);
   ctx.store.SetWriteMark(1, Reg(svRow, 2), kMarkDiffersDefault);
   view->Refresh();
-  EXPECT_EQ(m.data(Index(svRow, 1)).toString(), qtPort.Decode(view->Grid().CellText({1, svRow})));
   EXPECT_EQ(m.data(Index(svRow, 1)).toString(),
-            qtPort.Decode(catalogue::FormatValue(view->Grid().Values(), ctx.sheet.LoopOfColumn(1),
-                                                 345, ctx.sheet.sheetRows[svRow])));
+            qtPort.Decode(view->Operations().CellText({1, svRow})));
+  EXPECT_EQ(
+      m.data(Index(svRow, 1)).toString(),
+      qtPort.Decode(catalogue::FormatValue(view->Operations().Values(), ctx.sheet.LoopOfColumn(1),
+                                           345, ctx.sheet.sheetRows[svRow])));
   EXPECT_EQ(m.data(Index(svRow, 0), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
   EXPECT_EQ(m.data(Index(svRow, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
   EXPECT_EQ(m.data(Index(svRow, 2), Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));
@@ -146,19 +148,19 @@ TEST_F(SheetView, ModelGivesTextsColoursAndCaptions) {
 TEST_F(SheetView, KeysAndMouseCopyPasteAndUndo) {
   view->setFocus();
   Click(svRow, 0);
-  EXPECT_EQ(view->Grid().Current(), (SheetCell{0, svRow}));
+  EXPECT_EQ(view->Operations().Current(), (SheetCell{0, svRow}));
   Key(Qt::Key_Right);
-  EXPECT_EQ(view->Grid().Current(), (SheetCell{1, svRow}));
+  EXPECT_EQ(view->Operations().Current(), (SheetCell{1, svRow}));
   // Shift+Right selects two cells; Ctrl+C copies them.
   QTest::keyPress(view.get(), Qt::Key_Shift);
   Key(Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyRelease(view.get(), Qt::Key_Shift);
-  EXPECT_EQ(view->Grid().Selection().mode, SelectionMode::Rectangle);
+  EXPECT_EQ(view->Operations().Selection().mode, SelectionMode::Rectangle);
   ctx.store.StoreValue(1, Reg(svRow, 0), 111);
   ctx.store.StoreValue(1, Reg(svRow, 1), 222);
   view->Refresh();
   Key(Qt::Key_C, Qt::ControlModifier);
-  ASSERT_EQ(view->Grid().Copied().cells.size(), 2u);
+  ASSERT_EQ(view->Operations().Copied().cells.size(), 2u);
 
   // Onto station 2's first two channels.
   Click(svRow, 4);
@@ -173,7 +175,7 @@ TEST_F(SheetView, KeysAndMouseCopyPasteAndUndo) {
 
   // Tab makes the selection the current cell; Esc asks a transfer to stop.
   Key(Qt::Key_Tab);
-  EXPECT_EQ(view->Grid().Selection().mode, SelectionMode::Single);
+  EXPECT_EQ(view->Operations().Selection().mode, SelectionMode::Single);
   Key(Qt::Key_Escape);
   EXPECT_EQ(ctx.link.words.cancelRequest.load(), 1);
 }
@@ -182,7 +184,7 @@ TEST_F(SheetView, DoubleClickEditsTheCellThroughTheValueDialog) {
   bool seen = false;
   QTimer::singleShot(0, [&] {
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
-    auto* dlg = dynamic_cast<CInputDataDlg*>(QApplication::activeModalWidget());
+    auto* dlg = dynamic_cast<ValueInputDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
     seen = true;
     QLineEdit* edit = dlg->findChild<QLineEdit*>();
@@ -193,7 +195,7 @@ TEST_F(SheetView, DoubleClickEditsTheCellThroughTheValueDialog) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                      view->visualRect(Index(svRow, 2)).center());
   EXPECT_TRUE(seen);
-  EXPECT_EQ(view->Grid().Current(), (SheetCell{2, svRow}));
+  EXPECT_EQ(view->Operations().Current(), (SheetCell{2, svRow}));
   EXPECT_EQ(ctx.store.GetWriteMark(1, Reg(svRow, 2)), kMarkChanged);
   ASSERT_EQ(ctx.sheet.undo.entries.size(), 1u);
   EXPECT_EQ(ctx.sheet.undo.entries[0].column, 2);
@@ -244,9 +246,9 @@ TEST_F(SheetView, GoesWithAnOpenCommunicationDialog) {
   ASSERT_NE(trigger, 0);
   slave.Set(1, trigger, 1);  // the module keeps the command running
   ASSERT_EQ(view->Polls().CheckActionTrigger(1, 2, trigger, 1), 0);
-  QPointer<CCommunicationDlg> dlg;
+  QPointer<CommandPollDialog> dlg;
   ASSERT_TRUE(WaitFor([&] {
-    dlg = view->findChild<CCommunicationDlg*>();
+    dlg = view->findChild<CommandPollDialog*>();
     return !dlg.isNull();
   }));
   view.reset();

@@ -290,7 +290,7 @@ TEST_F(TreeFixture, LoadingAGroupFillsTheSheet) {
                               "Event module,Event parameters,", ",,Clock"}));
   tree->BuildTree();
   tree->selected = Find({"Favorites", "2:Event module", "1:Event parameters"});
-  GroupLoad load = tree->LoadSelectedGroup(kLoadKeepView);
+  GroupLoad load = tree->LoadSelectedGroup(GroupLoadMode::SelectedKeepingPlace);
   EXPECT_TRUE(load.loaded);
   EXPECT_FALSE(load.resetView);
   EXPECT_EQ(sheet->sheetKind, 0);
@@ -298,14 +298,14 @@ TEST_F(TreeFixture, LoadingAGroupFillsTheSheet) {
   EXPECT_EQ(RowIds(), std::vector<std::string>{"CLK"});  // from the event definitions
 
   tree->selected = Find({"Favorites", "1:Control module", "1:Control parameters"});
-  tree->LoadSelectedGroup(kLoadSelected);
+  tree->LoadSelectedGroup(GroupLoadMode::Selected);
   EXPECT_EQ(sheet->FavoriteSubKind(), 0);
   EXPECT_EQ(RowIds(), (std::vector<std::string>{"SV", "I"}));
   EXPECT_EQ(sheet->sheetRows[0].errorMark, 0);
 
   sheet->firstVisibleColumn = 3;
   tree->selected = Find({"Control module", "1:Operation", "2:Tuning", "2:Integral time"});
-  load = tree->LoadSelectedGroup(kLoadSelected);
+  load = tree->LoadSelectedGroup(GroupLoadMode::Selected);
   EXPECT_EQ(load.group, Find({"Control module", "1:Operation", "2:Tuning"}));
   EXPECT_TRUE(load.resetView);
   EXPECT_EQ(sheet->firstVisibleColumn, 0);
@@ -314,7 +314,7 @@ TEST_F(TreeFixture, LoadingAGroupFillsTheSheet) {
   EXPECT_EQ(RowIds(), (std::vector<std::string>{"P", "I"}));
 
   tree->selected = Find({"Common", "1:Event"});
-  EXPECT_FALSE(tree->LoadSelectedGroup(kLoadSelected).loaded);
+  EXPECT_FALSE(tree->LoadSelectedGroup(GroupLoadMode::Selected).loaded);
   EXPECT_EQ(sheet->sheetKind, 1);
   EXPECT_EQ(RowIds(), (std::vector<std::string>{"P", "I"}));
 
@@ -390,7 +390,7 @@ TEST_F(TreeFixture, FavoritesAddRemoveRenumberAndKeepTheirFlags) {
 
   const int sv = Find({"Favorites", "1:Control module", "1:Control parameters", "2:Set value"});
   tree->selected = sv;
-  tree->LoadSelectedGroup(kLoadSelected);
+  tree->LoadSelectedGroup(GroupLoadMode::Selected);
   FavoriteResult removed = tree->ToggleFavorite(sv);
   EXPECT_EQ(removed.edit, FavoriteEdit::Removed);
   EXPECT_FALSE(tree->Valid(sv));
@@ -607,7 +607,7 @@ TEST(DeliveredTree, EveryGroupFindsItsRows) {
         EXPECT_FALSE(tree.Groups(b).empty()) << b;
         for (int g : tree.Groups(b)) {
           tree.selected = g;
-          ASSERT_TRUE(tree.LoadSelectedGroup(kLoadSelected).loaded);
+          ASSERT_TRUE(tree.LoadSelectedGroup(GroupLoadMode::Selected).loaded);
           EXPECT_EQ(sheet->sheetRows.size(), tree.Node(g).children.size())
               << b << " " << tree.Label(g);
         }

@@ -23,7 +23,7 @@ struct GatewayFixture : test::FakeLineFixture {
   std::unique_ptr<platform::FakeSerialDevice> device = OpenDevice();
   GatewayFixture() { slave.AddStation(3); }
   int Read(int bytes, std::vector<std::uint16_t>& values, int reg = 40101, int station = 3) {
-    return GatewayTransact(0, device.get(), station, bytes, values, reg);
+    return GatewayTransact(Exchange::Read, device.get(), station, bytes, values, reg);
   }
 };
 
@@ -48,7 +48,7 @@ TEST(GatewayFrame, AWholeBlockTravelsInOneFrame) {
   GatewayFixture x;
   std::vector<std::uint16_t> values;
   for (int i = 0; i < 20; ++i) values.push_back(static_cast<std::uint16_t>(900 + i));
-  ASSERT_EQ(GatewayTransact(1, x.device.get(), 3, 40, values, 40201), kLinkOk);
+  ASSERT_EQ(GatewayTransact(Exchange::Write, x.device.get(), 3, 40, values, 40201), kLinkOk);
   ASSERT_EQ(x.line->Written().size(), 1u);
   const Bytes sent = x.line->Written()[0];
   EXPECT_EQ(sent.size(), 9u + 40 + 20);
@@ -59,7 +59,7 @@ TEST(GatewayFrame, AWholeBlockTravelsInOneFrame) {
 
   // One register is written with function 6; station 1 keeps its number.
   x.slave.AddStation(1);
-  ASSERT_EQ(GatewayTransact(1, x.device.get(), 1, 2, values, 40001), kLinkOk);
+  ASSERT_EQ(GatewayTransact(Exchange::Write, x.device.get(), 1, 2, values, 40001), kLinkOk);
   EXPECT_EQ(x.line->Written().back()[19], 1);
   EXPECT_EQ(x.line->Written().back()[20], 6);
   EXPECT_EQ(x.line->Written().back()[5], 16);
@@ -86,7 +86,8 @@ TEST(GatewayTransact, AWriteMustBeEchoed) {
     GatewayFixture x;
     x.AnswerWith({GatewayReply(0, c.embedded)});
     std::vector<std::uint16_t> values{5, 6};
-    EXPECT_EQ(GatewayTransact(1, x.device.get(), 3, 2 * c.registers, values, 40101), c.expected);
+    EXPECT_EQ(GatewayTransact(Exchange::Write, x.device.get(), 3, 2 * c.registers, values, 40101),
+              c.expected);
   }
 }
 
@@ -223,24 +224,28 @@ TEST(GatewayTransact, AReplyThatIsThereWholeTakesTwoReads) {
 TEST(GatewayTransact, NoPortAndRequestsThatCannotBeBuilt) {
   GatewayFixture x;
   std::vector<std::uint16_t> values(200);
-  EXPECT_EQ(GatewayTransact(0, nullptr, 3, 2, values, 40001), kPortNotOpen);
-  EXPECT_EQ(GatewayTransact(1, nullptr, 3, 2, values, 40001), kPortNotOpen);
+  EXPECT_EQ(GatewayTransact(Exchange::Read, nullptr, 3, 2, values, 40001), kPortNotOpen);
+  EXPECT_EQ(GatewayTransact(Exchange::Write, nullptr, 3, 2, values, 40001), kPortNotOpen);
   struct Case {
-    int write, station, bytes, reg, expected;
+    Exchange exchange;
+    int station, bytes, reg, expected;
   };
-  for (const Case c : {Case{0, 3, 0, 40001, kLinkOk}, Case{0, 3, 2, 40000, kRequestInvalid},
-                       Case{1, 3, 2, 30001, kRequestInvalid}, Case{0, 3, 3, 40001, kRequestInvalid},
-                       Case{0, 3, 252, 40001, kRequestInvalid},  // 126 registers
-                       Case{1, 3, 248, 40001, kRequestInvalid},  // 124 registers
-                       Case{0, 241, 2, 40001, kRequestInvalid},  // station + 15 beyond a byte
-                       Case{0, 0, 2, 40001, kRequestInvalid}}) {
-    EXPECT_EQ(GatewayTransact(c.write, x.device.get(), c.station, c.bytes, values, c.reg),
+  for (const Case c :
+       {Case{Exchange::Read, 3, 0, 40001, kLinkOk},
+        Case{Exchange::Read, 3, 2, 40000, kRequestInvalid},
+        Case{Exchange::Write, 3, 2, 30001, kRequestInvalid},
+        Case{Exchange::Read, 3, 3, 40001, kRequestInvalid},
+        Case{Exchange::Read, 3, 252, 40001, kRequestInvalid},   // 126 registers
+        Case{Exchange::Write, 3, 248, 40001, kRequestInvalid},  // 124 registers
+        Case{Exchange::Read, 241, 2, 40001, kRequestInvalid},   // station + 15 beyond a byte
+        Case{Exchange::Read, 0, 2, 40001, kRequestInvalid}}) {
+    EXPECT_EQ(GatewayTransact(c.exchange, x.device.get(), c.station, c.bytes, values, c.reg),
               c.expected)
         << c.station << " " << c.bytes << " " << c.reg;
   }
   EXPECT_TRUE(x.line->Written().empty());
   std::vector<std::uint16_t> few(1);
-  EXPECT_EQ(GatewayTransact(0, x.device.get(), 3, 4, few, 40001), kRequestInvalid);
+  EXPECT_EQ(GatewayTransact(Exchange::Read, x.device.get(), 3, 4, few, 40001), kRequestInvalid);
 }
 
 TEST(GatewayFrame, ReceiveGivesUpAfterThreeEmptyReads) {

@@ -1,5 +1,5 @@
 // The status and related screens on the offscreen platform: the delivered
-// pictures and what a broken one does, the bars of CLdbmpDlg, and CDetailDlg
+// pictures and what a broken one does, the bars of ModuleStatusDialog, and RelatedParametersDialog
 // opened from the sheet's context menu against the delivered tables.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,11 +22,11 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/editing/ui/ckalvold_view.h"
-#include "loader/editing/ui/input_data_dlg.h"
-#include "loader/monitor/ui/detail_dlg.h"
-#include "loader/monitor/ui/ldbmp_dlg.h"
+#include "loader/editing/ui/parameter_sheet_view.h"
+#include "loader/editing/ui/value_input_dialog.h"
+#include "loader/monitor/ui/module_status_dialog.h"
 #include "loader/monitor/ui/picture_loader.h"
+#include "loader/monitor/ui/related_parameters_dialog.h"
 #include "loader/monitor/ui/window_closer.h"
 #include "loader/setup/initial_values.h"
 #include "loader/transfer/transfer_engine.h"
@@ -196,7 +196,7 @@ struct StatusScreen : ::testing::Test {
 TEST_F(StatusScreen, OneRowForFewBarsWithTheirPicturesNumbersAndLabels) {
   // Stations 1 and 2, station 17 silent.
   const ModuleStatus s = With({{0, 0}, {1, 2}, {16, kErrorPicture}});
-  CLdbmpDlg dlg(texts, port, s, LanguageDir(2).toStdString());
+  ModuleStatusDialog dlg(texts, port, s, LanguageDir(2).toStdString());
   EXPECT_EQ(dlg.windowTitle(), "Module Status");
   EXPECT_EQ(dlg.CancelButton()->text(), "Cancel");
   EXPECT_FALSE(dlg.SecondRowShown());
@@ -220,14 +220,14 @@ TEST_F(StatusScreen, EighteenBarsShowTheSecondRowStartingAfterAddress64) {
   std::vector<std::pair<int, int>> bars = {{kSlot64, 5}};
   for (int s = 0; s < 17; ++s) bars.push_back({s, 0});
   const ModuleStatus s = With(bars);
-  CLdbmpDlg dlg(texts, port, s, LanguageDir(2).toStdString());
+  ModuleStatusDialog dlg(texts, port, s, LanguageDir(2).toStdString());
   EXPECT_TRUE(dlg.SecondRowShown());
   EXPECT_FALSE(dlg.PictureAt(17)->isHidden());
   EXPECT_EQ(dlg.NumberAt(0)->text(), "64");
   EXPECT_EQ(dlg.NumberAt(17)->text(), "17");
   EXPECT_EQ(dlg.findChild<QLabel*>("ctl1026"), dlg.PictureAt(17));
   // A missing picture folder: bars without pictures, nothing else changes.
-  CLdbmpDlg bare(texts, port, s, "/nonexistent");
+  ModuleStatusDialog bare(texts, port, s, "/nonexistent");
   EXPECT_TRUE(bare.Picture(0).isNull());
   EXPECT_TRUE(bare.PictureAt(0)->pixmap().isNull());
   EXPECT_EQ(bare.NumberAt(0)->text(), "64");
@@ -238,7 +238,7 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
   editing::EditingSession session{editing::SessionSurroundings{
       ctx.store, ctx.catalogue, ctx.textTable, ctx.link, ctx.sheet, engine, ctx.port}};
   shell::ui::QtUserPort qtPort{test::TestApp()};
-  std::unique_ptr<editing::ui::CKalvoLDView> view;
+  std::unique_ptr<editing::ui::ParameterSheetView> view;
   int row = -1;
 
   void SetUp() override {
@@ -252,7 +252,7 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
     codes[1] = "VRXASKK00GC";
     codes[2] = "VRXASKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<editing::ui::CKalvoLDView>(nullptr, ctx, qtPort, session);
+    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, ctx, qtPort, session);
     view->resize(900, 400);
     view->show();
   }
@@ -265,13 +265,14 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
           tools::ShowGroup(ctx.catalogue, ctx.sheet, catalogue::sheet_kind::Control, g);
           view->OnInitialUpdate();
           row = static_cast<int>(i);
-          ASSERT_TRUE(view->Grid().OpenContextAt({column, row}, false));
+          ASSERT_TRUE(view->Operations().OpenContextAt({column, row}, false));
           return;
         }
     FAIL() << "no group holds " << id;
   }
-  std::unique_ptr<CDetailDlg> Open(int column) {
-    return std::make_unique<CDetailDlg>(ctx, qtPort, view->Editor(), ctx.sheet, row, column);
+  std::unique_ptr<RelatedParametersDialog> Open(int column) {
+    return std::make_unique<RelatedParametersDialog>(ctx, qtPort, view->Editor(), ctx.sheet, row,
+                                                     column);
   }
 };
 
@@ -334,17 +335,17 @@ TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
   const int reg = ctx.sheet.sheetRows[row].reg[1];
   bool edited = false, closed = false;
   QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(
-        WaitFor([] { return dynamic_cast<CDetailDlg*>(QApplication::activeModalWidget()); }));
-    auto* dlg = dynamic_cast<CDetailDlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(WaitFor(
+        [] { return dynamic_cast<RelatedParametersDialog*>(QApplication::activeModalWidget()); }));
+    auto* dlg = dynamic_cast<RelatedParametersDialog*>(QApplication::activeModalWidget());
     // The picked row starts selected: Enter edits it.
     const int related = dlg->Core().SelectedRow();
     ASSERT_EQ(ctx.sheet.relatedRows[related].reg[1], reg);
     QTimer::singleShot(0, [&] {
       ASSERT_TRUE(WaitFor([] {
-        return dynamic_cast<editing::ui::CInputDataDlg*>(QApplication::activeModalWidget());
+        return dynamic_cast<editing::ui::ValueInputDialog*>(QApplication::activeModalWidget());
       }));
-      auto* input = dynamic_cast<editing::ui::CInputDataDlg*>(QApplication::activeModalWidget());
+      auto* input = dynamic_cast<editing::ui::ValueInputDialog*>(QApplication::activeModalWidget());
       input->ValueEdit()->selectAll();
       QTest::keyClicks(input->ValueEdit(), "12.5");
       QTest::keyClick(input->ValueEdit(), Qt::Key_Return);
@@ -372,7 +373,7 @@ TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
   EXPECT_EQ(v, 125);
   // The sheet shows it after the screen closed (the store told it).
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(view->Grid().CellText({1, row}), "12.5");
+  EXPECT_EQ(view->Operations().CellText({1, row}), "12.5");
 }
 
 }  // namespace

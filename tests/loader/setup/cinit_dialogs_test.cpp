@@ -18,11 +18,11 @@
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/setup/ui/ccstset_dlg2.h"
-#include "loader/setup/ui/cinit_mode_dlg.h"
-#include "loader/setup/ui/cinit_select_dlg.h"
-#include "loader/setup/ui/cst_set_dlg.h"
+#include "loader/setup/ui/classification_dialog.h"
 #include "loader/setup/ui/startup_flow.h"
+#include "loader/setup/ui/startup_mode_dialog.h"
+#include "loader/setup/ui/station_definition_dialog.h"
+#include "loader/setup/ui/station_selection_dialog.h"
 #include "loader/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
@@ -85,13 +85,13 @@ void Click(QWidget* dialog, const char* name) {
 }
 
 TEST_F(StartupDialogs, ClassificationDialogOffersTheFourInOrder) {
-  CINIT_SelectDlg dlg(ctx, port);
+  ClassificationDialog dlg(ctx, port);
   EXPECT_EQ(dlg.windowTitle(), Text(166));
   ASSERT_EQ(dlg.List()->count(), 4);
   const int texts[] = {167, 168, 173, 190};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.List()->itemText(i), Text(texts[i])) << i;
   EXPECT_EQ(dlg.List()->currentIndex(), 0);
-  EXPECT_EQ(dlg.List()->objectName(), "ctl1007");
+  EXPECT_EQ(dlg.List()->objectName(), "classificationList");
   EXPECT_EQ(dlg.OkButton()->text(), Text(97));
   EXPECT_EQ(dlg.CancelButton()->text(), Text(98));
   EXPECT_FALSE(dlg.Selection());
@@ -102,7 +102,7 @@ TEST_F(StartupDialogs, ClassificationDialogOffersTheFourInOrder) {
 
   // Cancel: no classification, whatever was picked.
   OnModals({[](QWidget* m) {
-    m->findChild<QComboBox*>("ctl1007")->setCurrentIndex(2);
+    m->findChild<QComboBox*>("classificationList")->setCurrentIndex(2);
     Click(m, "cancel");
   }});
   EXPECT_EQ(RunClassificationDialog(ctx, port), std::nullopt);
@@ -110,7 +110,7 @@ TEST_F(StartupDialogs, ClassificationDialogOffersTheFourInOrder) {
 
 TEST_F(StartupDialogs, ModeDialogTextsAndTheCheckBoxOfTheControllerSystem) {
   int presses = 0;
-  CINIT_ModeDlg dlg(ctx, port, [&](const ModeChoice&) { return ++presses, false; });
+  StartupModeDialog dlg(ctx, port, [&](const ModeChoice&) { return ++presses, false; });
   EXPECT_EQ(dlg.windowTitle(), Text(20));
   EXPECT_EQ(dlg.Group()->title(), Text(26));
   EXPECT_EQ(dlg.Radio(StartupMode::InitialValues)->text(), Text(21));
@@ -139,7 +139,7 @@ TEST_F(StartupDialogs, ModeDialogTextsAndTheCheckBoxOfTheControllerSystem) {
 
 TEST_F(StartupDialogs, ModeDialogOfACommunicationClassificationHasNoCheckBox) {
   ctx.catalogue.classification = catalogue::Classification::ProfCom;
-  CINIT_ModeDlg dlg(ctx, port, [](const ModeChoice&) { return true; });
+  StartupModeDialog dlg(ctx, port, [](const ModeChoice&) { return true; });
   EXPECT_TRUE(dlg.ConnectionCheck()->isHidden());
   dlg.ConnectionCheck()->setChecked(true);  // whatever it holds, it counts for nothing
   dlg.Radio(StartupMode::ModuleData)->setChecked(true);
@@ -153,7 +153,7 @@ TEST_F(StartupDialogs, FlowThroughTheDialogs) {
   platform::ScriptedUserPort user;
   ctx.port = &user;
   OnModals({[](QWidget* m) {
-              m->findChild<QComboBox*>("ctl1007")->setCurrentIndex(2);
+              m->findChild<QComboBox*>("classificationList")->setCurrentIndex(2);
               Click(m, "ok");
             },
             [](QWidget* m) { Click(m, "ok"); }});
@@ -179,12 +179,12 @@ TEST_F(StartupDialogs, StationSelectionCancelKeepsTheModeDialog) {
               Click(m, "ok");
             },
             [&](QWidget* m) {
-              EXPECT_NE(dynamic_cast<CCStSetDlg2*>(m), nullptr);
+              EXPECT_NE(dynamic_cast<StationSelectionDialog*>(m), nullptr);
               EXPECT_EQ(m->parentWidget(), modeDialog);
               for (int s = 1; s <= 32; ++s)
-                EXPECT_FALSE(
-                    m->findChild<QCheckBox*>(QString("ctl%1").arg(CCStSetDlg2::ControlId(s)))
-                        ->isChecked());
+                EXPECT_FALSE(m->findChild<QCheckBox*>(
+                                  QString("ctl%1").arg(StationSelectionDialog::ControlId(s)))
+                                 ->isChecked());
               Click(m, "cancel");
             },
             [&](QWidget* m) {
@@ -204,7 +204,7 @@ TEST_F(StartupDialogs, InitialStartRunsTheStationDefinition) {
   auto definition = [&](const char* button) {
     return [&, button](QWidget* m) {
       ++definitions;
-      EXPECT_NE(dynamic_cast<CStSet*>(m), nullptr);
+      EXPECT_NE(dynamic_cast<StationDefinitionDialog*>(m), nullptr);
       EXPECT_EQ(m->parentWidget(), modeDialog);
       Click(m, button);
     };

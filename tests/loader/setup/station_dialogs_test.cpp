@@ -13,9 +13,9 @@
 #include "loader/app/loader_context.h"
 #include "loader/app/working_folder.h"
 #include "loader/editing/parameter_sheet.h"
-#include "loader/setup/ui/cst_set_dlg.h"
-#include "loader/setup/ui/pilc_set_dlg.h"
-#include "loader/setup/ui/pilc_set_sub_dlg.h"
+#include "loader/setup/ui/model_code_builder_dialog.h"
+#include "loader/setup/ui/model_code_dialogs.h"
+#include "loader/setup/ui/station_definition_dialog.h"
 #include "loader/ui/qt_user_port.h"
 #include "platform/scripted_user_port.h"
 #include "tests/support/qt_test_app.h"
@@ -81,7 +81,7 @@ class StationDialogs : public ::testing::Test {
 
 TEST_F(StationDialogs, DefinitionTextsIdsAndStart) {
   StationDefinition def(ctx.store, false);
-  CStSet dlg(ctx.textTable, port, def);
+  StationDefinitionDialog dlg(ctx.textTable, port, def);
   EXPECT_EQ(dlg.windowTitle(), Text(145));
   EXPECT_EQ(dlg.Group(0)->title(), Text(146));
   EXPECT_EQ(dlg.Group(1)->title(), Text(147));
@@ -115,7 +115,7 @@ TEST_F(StationDialogs, CommunicationClassificationsEnableOnlyStationOne) {
   for (auto cls : {Classification::Com, Classification::ProfCom, Classification::EthCom}) {
     ctx.catalogue.classification = cls;
     StationDefinition def(ctx.store, false);
-    CStSet dlg(ctx.textTable, port, def);
+    StationDefinitionDialog dlg(ctx.textTable, port, def);
     for (int s = 1; s <= 32; ++s) EXPECT_EQ(dlg.CreateButton(s)->isEnabled(), s == 1) << s;
   }
 }
@@ -124,7 +124,7 @@ TEST_F(StationDialogs, CreateOpensTheBuilderOnTheCopySource) {
   StationDefinition def(ctx.store, false);
   def.SetName(1, "VRXBHKN00FC  ");
   def.SetName(2, kEvent);  // an event code cannot be edited on station 5
-  CStSet dlg(ctx.textTable, port, def);
+  StationDefinitionDialog dlg(ctx.textTable, port, def);
   EXPECT_EQ(dlg.NameLabel(2)->text(), "VRXBHKN00FC  ");
   struct Case {
     int radio, station;
@@ -143,7 +143,7 @@ TEST_F(StationDialogs, CreateOpensTheBuilderOnTheCopySource) {
     QTest::keyClick(dlg.CopyRadio(c.radio), Qt::Key_Space);
     ASSERT_TRUE(dlg.CopyRadio(c.radio)->isChecked());
     bool seen = false;
-    OnModal<CPilcSetSubDlg>([&](CPilcSetSubDlg& b) {
+    OnModal<ModelCodeBuilderDialog>([&](ModelCodeBuilderDialog& b) {
       seen = true;
       EXPECT_EQ(b.windowTitle(), Text(152) + QString(" - St.%1").arg(c.station));
       EXPECT_EQ(b.CodeLabel()->text(), c.startCode) << c.station;
@@ -161,8 +161,8 @@ TEST_F(StationDialogs, CreateOpensTheBuilderOnTheCopySource) {
 TEST_F(StationDialogs, BuilderByKeyboardThenOkWritesTheStore) {
   Define(9, kControl);  // undefined by an OK that leaves it without a name
   int result = -1;
-  OnModal<CStSet>([&](CStSet& dlg) {
-    OnModal<CPilcSetSubDlg>([&](CPilcSetSubDlg& b) {
+  OnModal<StationDefinitionDialog>([&](StationDefinitionDialog& dlg) {
+    OnModal<ModelCodeBuilderDialog>([&](ModelCodeBuilderDialog& b) {
       EXPECT_EQ(b.ConfirmButton()->text(), Text(96));
       EXPECT_EQ(b.RegisterButton()->text(), Text(97));
       EXPECT_EQ(b.CancelButton()->text(), Text(98));
@@ -198,8 +198,8 @@ TEST_F(StationDialogs, BuilderByKeyboardThenOkWritesTheStore) {
   EXPECT_EQ(ctx.store.Record(3).ModelCode(), "VRXVV4000F   ");
 
   // Cancel leaves the store as it was.
-  OnModal<CStSet>([&](CStSet& dlg) {
-    OnModal<CPilcSetSubDlg>([&](CPilcSetSubDlg& b) { Click(b.RegisterButton()); });
+  OnModal<StationDefinitionDialog>([&](StationDefinitionDialog& dlg) {
+    OnModal<ModelCodeBuilderDialog>([&](ModelCodeBuilderDialog& b) { Click(b.RegisterButton()); });
     Click(dlg.CreateButton(1));
     Click(dlg.CancelButton());
   });
@@ -211,8 +211,8 @@ TEST_F(StationDialogs, BuilderByKeyboardThenOkWritesTheStore) {
 TEST_F(StationDialogs, RegisterAfterClearGivesAnEmptyName) {
   StationDefinition def(ctx.store, false);
   def.SetName(0, kControl);
-  CStSet dlg(ctx.textTable, port, def);
-  OnModal<CPilcSetSubDlg>([&](CPilcSetSubDlg& b) {
+  StationDefinitionDialog dlg(ctx.textTable, port, def);
+  OnModal<ModelCodeBuilderDialog>([&](ModelCodeBuilderDialog& b) {
     EXPECT_EQ(b.CodeLabel()->text(), kControl);
     Click(b.ClearButton());
     Click(b.RegisterButton());
@@ -224,7 +224,7 @@ TEST_F(StationDialogs, RegisterAfterClearGivesAnEmptyName) {
 
 TEST_F(StationDialogs, EthComBuilderFixesPositionFive) {
   std::string buffer;
-  CPilcSetSubDlg b(ctx.textTable, port, Classification::EthCom, 0, buffer);
+  ModelCodeBuilderDialog b(ctx.textTable, port, Classification::EthCom, 0, buffer);
   EXPECT_EQ(b.List(4)->count(), 1);
   EXPECT_EQ(b.List(4)->itemText(0), Fixed(300));
   EXPECT_FALSE(b.List(5)->isEnabled());
@@ -236,10 +236,10 @@ TEST_F(StationDialogs, EthComBuilderFixesPositionFive) {
 
 TEST_F(StationDialogs, AddStationsThroughTheDefinitionDialog) {
   Define(1, kControl);
-  OnModal<CStSet>([&](CStSet& dlg) {
+  OnModal<StationDefinitionDialog>([&](StationDefinitionDialog& dlg) {
     EXPECT_FALSE(dlg.CreateButton(1)->isEnabled());
     EXPECT_EQ(dlg.NameLabel(1)->text(), kControl);
-    OnModal<CPilcSetSubDlg>([&](CPilcSetSubDlg& b) {
+    OnModal<ModelCodeBuilderDialog>([&](ModelCodeBuilderDialog& b) {
       EXPECT_EQ(b.CodeLabel()->text(), kControl);  // from station 1's radio
       Click(b.RegisterButton());
     });
@@ -257,7 +257,7 @@ TEST_F(StationDialogs, PilcDisplays) {
   Define(17, kEvent);
   ctx.store.Record(5).SetModelCode(kControl);  // not defined
   {
-    CPilcSetDlg dlg(ctx.textTable, port, ctx.store);
+    ModelCodeListDialog dlg(ctx.textTable, port, ctx.store);
     EXPECT_EQ(dlg.windowTitle(), Text(61));
     for (const char* id : {"ctl1094", "ctl1096"})
       EXPECT_EQ(dlg.findChild<QLabel*>(id)->text(), Text(148));
@@ -275,7 +275,7 @@ TEST_F(StationDialogs, PilcDisplays) {
   ctx.catalogue.classification = Classification::ProfCom;
   Define(1, "VRXCWKD37G   ");
   bool seen = false;
-  OnModal<CPilcDspDlg>([&](CPilcDspDlg& dlg) {
+  OnModal<ModelCodeDisplayDialog>([&](ModelCodeDisplayDialog& dlg) {
     seen = true;
     EXPECT_EQ(dlg.windowTitle(), Text(61));
     EXPECT_EQ(dlg.findChild<QLabel*>("ctl1249")->text(), Text(148));
@@ -288,7 +288,7 @@ TEST_F(StationDialogs, PilcDisplays) {
   RunPilcDisp(ctx.textTable, port, ctx.store);
   EXPECT_TRUE(seen);
   ctx.store.stationExists[1] = 0;
-  CPilcDspDlg empty(ctx.textTable, port, ctx.store);
+  ModelCodeDisplayDialog empty(ctx.textTable, port, ctx.store);
   EXPECT_EQ(empty.CodeLabel()->text(), "");
 }
 

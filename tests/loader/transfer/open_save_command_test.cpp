@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "loader/app/loader_context.h"
-#include "loader/app/main_frame.h"
+#include "loader/app/main_window.h"
 #include "loader/app/menu_model.h"
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/station_store.h"
@@ -29,7 +29,7 @@ class OpenSaveCommand : public FrameFixture {
   }
   void TearDown() override { frame.reset(); }
 
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<MainWindow> frame;
 };
 
 TEST_F(OpenSaveCommand, OpenLoadsTheFileAndRefreshesTreeAndSheet) {

@@ -21,12 +21,12 @@
 #include "loader/editing/command_poll.h"
 #include "loader/editing/editing_session.h"
 #include "loader/editing/parameter_sheet.h"
-#include "loader/editing/ui/input_code_dlg.h"
+#include "loader/editing/ui/option_input_dialog.h"
 #include "loader/output/parameter_list_output.h"
-#include "loader/output/ui/cpara_list_dlg.h"
+#include "loader/output/ui/parameter_list_dialog.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
-#include "loader/utility/ui/cuty_tab.h"
+#include "loader/utility/ui/utility_dialog.h"
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
 #include "tests/support/qt_test_app.h"
@@ -72,7 +72,7 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
 };
 
 TEST_F(Dialogs, UtilityTabsFillTheListsAndOkCopiesWithTheDialogOpen) {
-  CUtyTab dlg({ctx.store, ctx.textTable, &user}, qtPort);
+  UtilityDialog dlg({ctx.store, ctx.textTable, &user}, qtPort);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), "Utility");
   ASSERT_EQ(dlg.Tabs()->count(), 3);
@@ -117,10 +117,11 @@ TEST_F(Dialogs, UtilityTabsFillTheListsAndOkCopiesWithTheDialogOpen) {
 // Cancel), once it is up.
 void PickLater(int station, QStringList* offered = nullptr) {
   QTimer::singleShot(0, [station, offered] {
-    auto* dlg = dynamic_cast<editing::ui::CInputCodeDlg*>(QApplication::activeModalWidget());
+    auto* dlg = dynamic_cast<editing::ui::OptionInputDialog*>(QApplication::activeModalWidget());
     if (!dlg) {
       for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<editing::ui::CInputCodeDlg*>(w); d && d->isVisible()) dlg = d;
+        if (auto* d = dynamic_cast<editing::ui::OptionInputDialog*>(w); d && d->isVisible())
+          dlg = d;
     }
     ASSERT_NE(dlg, nullptr);
     if (offered) *offered = Items(dlg->List());
@@ -160,7 +161,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
 }
 
 TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
-  output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
+  output::ui::ParameterListDialog dlg(ctx, qtPort, nullptr);
   EXPECT_EQ(dlg.windowTitle(), "Parameter List");
   ASSERT_EQ(dlg.KindList()->count(), 5);
   EXPECT_TRUE(dlg.KindList()->isEnabled());
@@ -212,7 +213,7 @@ TEST_F(Dialogs, ComClassificationGreysTheKindList) {
   ctx.store.stationExists[1] = 1;
   ctx.store.Record(1).SetModelCode("VRXCSKD37G");
   ctx.store.RebuildLoopLists();
-  output::ui::CParaListDlg dlg(ctx, qtPort, nullptr);
+  output::ui::ParameterListDialog dlg(ctx, qtPort, nullptr);
   EXPECT_FALSE(dlg.KindList()->isEnabled());
   EXPECT_EQ(dlg.Kind(), 6);
   dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
