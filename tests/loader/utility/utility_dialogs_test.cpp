@@ -142,7 +142,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   QTimer::singleShot(50, [&] { PickLater(20, &destinations); });
   user.QueueAnswer(Answer::Yes);
   const auto event = ctx.store.Record(17);
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 20);
+  EXPECT_EQ(RunStationNoChange(session, qtPort), 20);
   EXPECT_EQ(sources, (QStringList{" 0:St. 1", " 1:St. 3", " 2:St.17"}));
   // Only the event half is offered for an event station.
   ASSERT_EQ(destinations.size(), 16);
@@ -155,13 +155,14 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   const std::size_t asked = user.Messages().size();
   PickLater(1);
   QTimer::singleShot(50, [&] { PickLater(0); });
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 0);
+  EXPECT_EQ(RunStationNoChange(session, qtPort), 0);
   EXPECT_TRUE(ctx.store.stationExists[1]);
   EXPECT_EQ(user.Messages().size(), asked);
 }
 
 TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
-  output::ui::ParameterListDialog dlg(ctx, qtPort, nullptr);
+  output::ui::ParameterListDialog dlg(
+      {ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir}, qtPort, nullptr);
   EXPECT_EQ(dlg.windowTitle(), "Parameter List");
   ASSERT_EQ(dlg.KindList()->count(), 5);
   EXPECT_TRUE(dlg.KindList()->isEnabled());
@@ -213,7 +214,8 @@ TEST_F(Dialogs, ComClassificationGreysTheKindList) {
   ctx.store.stationExists[1] = 1;
   ctx.store.Record(1).SetModelCode("VRXCSKD37G");
   ctx.store.RebuildLoopLists();
-  output::ui::ParameterListDialog dlg(ctx, qtPort, nullptr);
+  output::ui::ParameterListDialog dlg(
+      {ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir}, qtPort, nullptr);
   EXPECT_FALSE(dlg.KindList()->isEnabled());
   EXPECT_EQ(dlg.Kind(), 6);
   dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
