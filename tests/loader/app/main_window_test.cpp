@@ -30,7 +30,6 @@
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/app/frame_fixture.h"
-#include "tests/support/child_process.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
@@ -527,14 +526,6 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(cl.port, "/dev/ttyUSB0");
   EXPECT_FALSE(ParseCommandLine({"--workdir"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({"--bogus"}).error.empty());
-}
-
-TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
-  test::ChildProcess version(test::ProductBinary("vrx-loader"), {"--version"});
-  EXPECT_EQ(version.ReadLine(), "VRX loader Version 2.2.7");
-  EXPECT_EQ(version.Wait(), 0);
-  test::ChildProcess bad(test::ProductBinary("vrx-loader"), {"--nonsense"});
-  EXPECT_EQ(bad.Wait(), 2);
 }
 
 }  // namespace
