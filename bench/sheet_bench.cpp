@@ -71,7 +71,7 @@ struct Plant {
         std::make_unique<transfer::TransferEngine>(ctx.link, ctx.store, ctx.catalogue, ctx.meter);
     session = std::make_unique<editing::EditingSession>(editing::SessionSurroundings{
         ctx.store, ctx.catalogue, ctx.textTable, ctx.link, ctx.sheet, *engine, ctx.port});
-    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, ctx, *port, *session);
+    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, *port, *session);
     view->resize(1024 - 240, 768 - 130);
     view->show();
     view->OnInitialUpdate();

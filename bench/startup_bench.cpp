@@ -24,7 +24,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
-#include "loader/setup/startup_sequence.h"
+#include "loader/app/startup_sequence.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/regular_file.h"
 #include "platform/scripted_user_port.h"

@@ -16,7 +16,7 @@
 #include "loader/app/main_window.h"
 #include "loader/app/startup.h"
 #include "loader/base/com_settings.h"
-#include "loader/setup/ui/startup_flow.h"
+#include "loader/app/startup_flow.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
@@ -91,7 +91,7 @@ int LoaderApp::Run(int argc, char** argv) {
 
   FrameHooks hooks;
   // The exit dialog's Yes saves the parameter set first.
-  hooks.saveParameterFile = [&ctx] { transfer::SaveParameterFile(ctx); };
+  hooks.saveParameterFile = [&ctx] { transfer::SaveParameterFile(core::FileCommands(ctx)); };
   auto frame = std::make_unique<MainWindow>(ctx, port, hooks, instance.lock);
   if (!frame->Create()) return 1;
   if (ctx.textTable.TextCount() == 0) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/setup/startup_sequence.h"
+#include "loader/app/startup_sequence.h"
 #include "platform/command_line_reader.h"
 
 namespace vrx::shell::ui {

@@ -1,7 +1,7 @@
 #include "loader/app/loader_context.h"
 
 #include "common/codepage.h"
-#include "loader/catalogue/text_ids.h"
+#include "loader/link/transfer_status.h"
 
 namespace vrx::core {
 
@@ -36,11 +36,17 @@ void MeterAdvance(LoaderContext& ctx, int n) {
 }
 
 int BusyCheck(LoaderContext& ctx) {
-  if (!ctx.link.words.transferBusy.load() && !ctx.link.words.comparisonBusy.load()) return 0;
-  if (ctx.port)
-    ctx.port->Message(" " + ctx.GetText(text_id::kBusy) + "          ", platform::Buttons::Ok,
-                      platform::Icon::Warning);
-  return 1;
+  return link::BusyCheck(ctx.link);
+}
+
+transfer::FileCommandSurroundings FileCommands(LoaderContext& ctx) {
+  return {ctx.store, ctx.classification(), ctx.textTable, ctx.port, ctx.paths.workDir};
+}
+
+trend::TrendSurroundings TrendSurroundingsOf(LoaderContext& ctx) {
+  return {ctx.link,       ctx.store,         ctx.catalogue,    ctx.textTable,
+          ctx.sync.mutexTrend, *ctx.clock,   ctx.paths,        ctx.languageFolder,
+          ctx.instanceName,    ctx.comSettings, ctx.port};
 }
 
 }  // namespace vrx::core

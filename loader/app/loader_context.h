@@ -18,6 +18,8 @@
 #include "loader/editing/view_flags.h"
 #include "loader/link/link.h"
 #include "loader/setup/startup_state.h"
+#include "loader/transfer/parameter_file.h"
+#include "loader/trend/trend_feature.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/user_port.h"
@@ -94,5 +96,11 @@ void MeterAdvance(LoaderContext& ctx, int n);
 // 1 while an upload, a download or a comparison with the modules runs (after
 // telling the user so), else 0.
 int BusyCheck(LoaderContext& ctx);
+
+// What the parameter file commands (Open, Save) work with in this program.
+transfer::FileCommandSurroundings FileCommands(LoaderContext& ctx);
+
+// What the trend feature works with in this program.
+trend::TrendSurroundings TrendSurroundingsOf(LoaderContext& ctx);
 
 }  // namespace vrx::core

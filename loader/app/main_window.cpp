@@ -18,6 +18,7 @@
 
 #include "common/codepage.h"
 #include "loader/app/dialogs.h"
+#include "loader/app/line_settings.h"
 #include "loader/app/loader_context.h"
 #include "loader/app/menu_model.h"
 #include "loader/app/meter_bar.h"
@@ -30,6 +31,7 @@
 #include "loader/monitor/ui/related_parameters_dialog.h"
 #include "loader/output/ui/parameter_list_dialog.h"
 #include "loader/setup/ui/model_code_dialogs.h"
+#include "loader/setup/ui/station_definition_dialog.h"
 #include "loader/setup/ui/station_selection_dialog.h"
 #include "loader/transfer/parameter_file.h"
 #include "loader/transfer/transfer_engine.h"
@@ -180,10 +182,23 @@ bool MainWindow::CreateClient() {
   // related screen, the station commands.
   session_ = std::make_unique<editing::EditingSession>(editing::SessionSurroundings{
       ctx_.store, ctx_.catalogue, ctx_.textTable, ctx_.link, ctx_.sheet, Engine(), ctx_.port});
-  sheet_ = new ParameterSheetView(splitter_, ctx_, port_, *session_);
+  sheet_ = new ParameterSheetView(splitter_, port_, *session_);
   sheet_->moveStation = true;
   sheet_->relatedScreen = true;
-  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(ctx_, port_, *session_, *sheet_); };
+  // What the sheet's context menu opens in other features' windows.
+  sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(port_, *session_, *sheet_); };
+  sheet_->openAddStations = [this] {
+    setup::ui::RunAddStations(sheet_, StationCommands(), port_);
+  };
+  sheet_->openRemoveStation = [this] {
+    setup::ui::RunRemoveStation(sheet_, StationCommands(), port_, session_->Editor());
+  };
+  sheet_->openStationMove = [this] {
+    utility::ui::RunStationNoChange(*session_, port_, sheet_);
+  };
+  sheet_->chooseStations = [this](std::array<int, catalogue::kStations>& stations) {
+    return setup::ui::RunStationSelection(ctx_.textTable, port_, stations, sheet_);
+  };
   // The tree loads a group into the sheet's core; the view then shows it
   // from the top (a new group) or where it was (the same group reloaded).
   connect(tree_, &StationTreeView::groupSelected, this, [this](bool resetView) {
@@ -399,7 +414,13 @@ void MainWindow::OnPrintSetup() {
 // is then being filled from the modules.
 void MainWindow::OnSetup() {
   const std::string folder = ctx_.languageFolder;
-  if (!link::ui::RunComSetDialog(ctx_, port_, hooks_.writeFavorites, this)) return;
+  link::ui::LineSettingsDialog dialog(
+      ctx_.textTable, port_, MakeComSetModel(ctx_),
+      [this](const link::ComSetChoices& c) {
+        return ApplyComSettings(ctx_, c, hooks_.writeFavorites);
+      },
+      this);
+  if (dialog.exec() != QDialog::Accepted) return;
   if (!tree_->Core().ready) return;
   // The tree is built anew from the settings taken; in another language
   // from that language's tables (the sheet finds its rows there by name).
@@ -416,7 +437,7 @@ void MainWindow::OnSetup() {
 }
 void MainWindow::OnModuleStatus() {
   if (BusyCheck(ctx_)) return;
-  monitor::ui::RunModuleStatus(ctx_, port_, this);
+  monitor::ui::RunModuleStatus(ctx_.link, ctx_.store, ctx_.catalogue, port_, this);
 }
 void MainWindow::OnPilcDisp() {
   if (BusyCheck(ctx_)) return;
@@ -424,11 +445,13 @@ void MainWindow::OnPilcDisp() {
 }
 void MainWindow::OnUtility() {
   if (BusyCheck(ctx_)) return;
-  utility::ui::RunUtility(ctx_, port_, this);
+  utility::ui::RunUtility(*session_, port_, this);
 }
 void MainWindow::OnParametersList() {
   if (BusyCheck(ctx_)) return;
-  output::ui::RunParameterList(ctx_, port_, printer_, this);
+  output::ui::RunParameterList(
+      {ctx_.store, ctx_.catalogue, ctx_.textTable, ctx_.port, ctx_.paths.workDir}, port_, printer_,
+      this);
 }
 // OnTrendDef: main_window_trend.cpp.
 transfer::TransferEngine& MainWindow::Engine() {
@@ -436,7 +459,7 @@ transfer::TransferEngine& MainWindow::Engine() {
     engine_ = std::make_unique<transfer::TransferEngine>(ctx_.link, ctx_.store, ctx_.catalogue,
                                                          ctx_.meter);
     // The backup offered before an upload is the ordinary save.
-    engine_->saveParameterFile = [this] { return transfer::SaveParameterFile(ctx_) >= 0 ? 0 : -1; };
+    engine_->saveParameterFile = [this] { return transfer::SaveParameterFile(FileCommands(ctx_)) >= 0 ? 0 : -1; };
   }
   return *engine_;
 }
@@ -452,9 +475,13 @@ bool MainWindow::SelectTransferStations(int questionText) {
   }
   setup::ui::StationSelectionDialog::Flags flags{};
   for (int s = 1; s <= catalogue::kStations; ++s) flags[s - 1] = store.stationExists[s];
-  if (!setup::ui::RunStationSelection(ctx_, port_, flags, this)) return false;
+  if (!setup::ui::RunStationSelection(ctx_.textTable, port_, flags, this)) return false;
   for (int s = 1; s <= catalogue::kStations; ++s) selection[s - 1] = flags[s - 1];
   return true;
+}
+
+setup::StationCommandSurroundings MainWindow::StationCommands() {
+  return {ctx_.store, ctx_.catalogue, ctx_.textTable, ctx_.port};
 }
 
 void MainWindow::OnUpLoad() {
@@ -473,11 +500,11 @@ void MainWindow::OnDownLoad() {
 }
 void MainWindow::OnOpenFile() {
   if (BusyCheck(ctx_)) return;
-  transfer::RunOpenFileCommand(ctx_);
+  transfer::RunOpenFileCommand(FileCommands(ctx_));
 }
 void MainWindow::OnSaveFile() {
   if (BusyCheck(ctx_)) return;
-  transfer::RunSaveFileCommand(ctx_);
+  transfer::RunSaveFileCommand(FileCommands(ctx_));
 }
 void MainWindow::OnFavoritesOpen() {
   if (tree_->Core().ready) tree_->OpenFavorites();
@@ -487,7 +514,7 @@ void MainWindow::OnFavoritesSave() {
 }
 void MainWindow::OnStationNoChange() {
   if (BusyCheck(ctx_)) return;
-  if (session_) utility::ui::RunStationNoChange(ctx_, port_, *session_, this);
+  if (session_) utility::ui::RunStationNoChange(*session_, port_, this);
 }
 void MainWindow::OnCompareModule() {
   if (sheet_) sheet_->CompareWithModules();

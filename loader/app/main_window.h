@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "loader/app/frame_lifecycle.h"
+#include "loader/setup/station_definition.h"
 
 class QAction;
 class QLabel;
@@ -122,6 +123,8 @@ class MainWindow : public QMainWindow {
   // Fills TransferSelection for an upload or download (the station
   // selection, or the confirmation with text n in the Com classifications).
   bool SelectTransferStations(int questionText);
+  // What the station commands (add, remove) work on.
+  setup::StationCommandSurroundings StationCommands();
 
   // Menu command handlers. Those of subsystems that are not built yet do
   // nothing.

@@ -13,7 +13,7 @@
 namespace vrx::shell::ui {
 
 void MainWindow::CreateTrends() {
-  trend_ = std::make_unique<trend::TrendFeature>(ctx_);
+  trend_ = std::make_unique<trend::TrendFeature>(TrendSurroundingsOf(ctx_));
   if (!hooks_.createTrendBlocks) hooks_.createTrendBlocks = [this] { trend_->CreateBlocks(); };
   if (!hooks_.stopTrendSampling) hooks_.stopTrendSampling = [this] { trend_->StopAllSampling(); };
   if (!hooks_.releaseTrendBlocks) hooks_.releaseTrendBlocks = [this] { trend_->ReleaseBlocks(); };

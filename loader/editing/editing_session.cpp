@@ -5,7 +5,8 @@
 namespace vrx::editing {
 
 EditingSession::EditingSession(const SessionSurroundings& env)
-    : sheet_(env.sheet),
+    : env_(env),
+      sheet_(env.sheet),
       polls_(env.link, env.engine, env.catalogue.specialRegs),
       editor_(EditSurroundings{env.store, env.catalogue, env.texts, env.link, polls_, sheet_.undo,
                                env.port}),

@@ -58,8 +58,11 @@ class EditingSession {
   CommandPolls& Polls() { return polls_; }
   // The one undo history of every edit, whichever window made it.
   UndoBuffer& Undo() { return sheet_.undo; }
+  // What the session works on: the windows over it read the same objects.
+  const SessionSurroundings& Surroundings() const { return env_; }
 
  private:
+  SessionSurroundings env_;
   ParameterSheet& sheet_;
   CommandPolls polls_;
   ValueEditor editor_;

@@ -2,7 +2,7 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/link/link.h"
-#include "loader/setup/initial_values.h"
+#include "loader/catalogue/factory_defaults.h"
 #include "loader/transfer/transfer_engine.h"
 
 namespace vrx::editing {
@@ -153,7 +153,7 @@ ComparisonResult SheetComparison::CompareDefaults() {
       catalogue::ApplyFactoryDefaults(store, catalogue, kind::Event);
       // Analog modules have rows of their own, as the initial values give them.
       for (int k : {kind::Analog, kind::AnalogInput, kind::AnalogOutput})
-        setup::ApplyAnalogDefaultsAtControlPositions(store, catalogue, k);
+        catalogue::ApplyAnalogDefaultsAtControlPositions(store, catalogue, k);
       break;
   }
   std::array<bool, kStations + 1> defined{};

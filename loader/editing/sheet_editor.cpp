@@ -481,17 +481,22 @@ SheetChange SheetEditor::Insert() {
 SheetChange SheetEditor::Undo() {
   SheetChange change;
   told_.clear();
-  // A copy: the buffer stays as it is (an undo does not empty it).
-  const std::vector<UndoEntry> entries = env_.sheet.undo.entries;
-  for (const UndoEntry& e : entries) {
-    const SheetCell cell{e.column, e.row};
-    const ParaDef* row = RowOf(e.row);
-    const bool samePlace = e.loop < 0 || (LoopOf(e.column) == e.loop && RegisterOf(cell) == e.reg);
-    if (!row || row->dataType != e.dataType || !samePlace) {
-      Tell(change, text_id::kModelMismatch);
-      break;
-    }
-    if (!WriteCell(cell, e.value, change)) break;
+  // An entry goes back to its place in the sheet, as long as that place
+  // still shows the parameter it was taken from.
+  const ValueEditor::UndoOutcome outcome = env_.editor.Undo(
+      [&](const UndoEntry& e) -> std::optional<EditTarget> {
+        const ParaDef* row = RowOf(e.row);
+        const bool samePlace =
+            e.loop < 0 || (LoopOf(e.column) == e.loop && RegisterOf({e.column, e.row}) == e.reg);
+        if (!row || row->dataType != e.dataType || !samePlace) return std::nullopt;
+        return SheetTarget(env_.sheet, e.column, e.row);
+      },
+      [&](const UndoEntry& e) { change.cells.push_back({e.column, e.row}); });
+  switch (outcome.halt) {
+    case ValueEditor::UndoHalt::NotShown: Tell(change, text_id::kModelMismatch); break;
+    case ValueEditor::UndoHalt::Refused: Tell(change, outcome.refusalText); break;
+    case ValueEditor::UndoHalt::WriteFailed: Tell(change, text_id::kInvalidSetting); break;
+    case ValueEditor::UndoHalt::None: break;
   }
   change.refreshAll = change.Changed();
   return change;

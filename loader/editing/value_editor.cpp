@@ -347,4 +347,33 @@ int ValueEditor::ApplyDependentChanges(int station, int loop, int reg, std::uint
   return cls;
 }
 
+ValueEditor::UndoOutcome ValueEditor::Undo(
+    const UndoLocate& locate, const std::function<void(const UndoEntry& entry)>& changed) {
+  UndoOutcome outcome;
+  // A copy: the buffer stays as it is (an undo does not empty it).
+  const std::vector<UndoEntry> entries = env_.undo.entries;
+  ApplyRules rules;
+  rules.skipWhenHeld = false;
+  rules.recordUndo = false;
+  for (const UndoEntry& e : entries) {
+    const std::optional<EditTarget> target = locate(e);
+    if (!target) {
+      outcome.halt = UndoHalt::NotShown;
+      break;
+    }
+    const EditResult r = Apply(*target, e.value, rules);
+    if (r.outcome == EditOutcome::Refused) {
+      outcome.halt = UndoHalt::Refused;
+      outcome.refusalText = r.refusalText;
+      break;
+    }
+    if (r.outcome != EditOutcome::Written) {
+      outcome.halt = UndoHalt::WriteFailed;
+      break;
+    }
+    if (r.changed && changed) changed(e);
+  }
+  return outcome;
+}
+
 }  // namespace vrx::editing

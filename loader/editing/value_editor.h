@@ -7,6 +7,8 @@
 // parameter screen and vrxctl all edit through this class; it opens no
 // window (messages go to the user port).
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +160,29 @@ class ValueEditor {
   // The typed input, the selection and the sheet's paste, insert and undo
   // all change values through this.
   EditResult Apply(const EditTarget& target, std::int64_t value, const ApplyRules& rules);
+
+  // --- Undo -----------------------------------------------------------------
+  // Why an undo stopped before its last entry.
+  enum class UndoHalt {
+    None,         // every entry went back
+    NotShown,     // an entry's register is not where the window shows it
+    Refused,      // the value was refused (refusalText)
+    WriteFailed,  // the write failed
+  };
+  struct UndoOutcome {
+    UndoHalt halt = UndoHalt::None;
+    int refusalText = 0;
+  };
+  using UndoLocate = std::function<std::optional<EditTarget>(const UndoEntry& entry)>;
+  // The undo of the last change, the same from every window. Each entry of
+  // the undo buffer names the loop (station and channel) and register its
+  // value was taken from; locate finds where that register stands in what
+  // the calling window shows (nullopt: not there, which stops the undo). The
+  // old values go back in order through Apply, written even when the module
+  // holds them, with no undo entry of their own; the buffer stays as it is.
+  // changed is called for each entry whose value changed.
+  UndoOutcome Undo(const UndoLocate& locate,
+                   const std::function<void(const UndoEntry& entry)>& changed);
 
   // --- Follow-up ------------------------------------------------------------
   // After a successful change of register on the loop (old: its value

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/link/link.h"
 #include "loader/link/serial_port.h"
 #include "platform/serial_port_list.h"
-
-namespace vrx::core {
-struct LoaderContext;
-}
 
 namespace vrx::link {
 
@@ -72,10 +69,11 @@ struct ComSetModel {
   bool commandModeEnabled = true;
 };
 
-// The dialog's lists and initial selections from the context's settings,
-// the start-up mode, the classification, the language folders below the
-// file folder and the serial ports (found where the link looks for them).
-ComSetModel MakeComSetModel(const core::LoaderContext& ctx);
+// The dialog's lists and initial selections from the link's settings and
+// classification, the language folders below fileDir and the serial ports
+// (found where the link looks for them). onlineStart: the program started
+// with the module data reception (the online/offline list is offered).
+ComSetModel MakeComSetModel(const Link& link, const std::string& fileDir, bool onlineStart);
 
 struct ComSetResult {
   // false: an upload or download is running (the busy message was shown);
@@ -83,14 +81,5 @@ struct ComSetResult {
   bool applied = false;
   int saveError = 0;  // errno of storing the settings (the user was told), or 0
 };
-
-// OK: takes the chosen positions into the settings; on a change of language
-// the favorites (writeFavorites; may be empty) and the view flag file are
-// written into the old language folder first, but only before the first
-// change of this run; then the language folder changes for every later file
-// access. Stores the settings and sets the online flag (never stored).
-// A port that is open stays open with its old settings.
-ComSetResult ApplyComSettings(core::LoaderContext& ctx, const ComSetChoices& chosen,
-                              const std::function<void()>& writeFavorites);
 
 }  // namespace vrx::link

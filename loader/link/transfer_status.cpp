@@ -2,6 +2,7 @@
 
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
+#include "platform/user_port.h"
 
 namespace vrx::link {
 
@@ -16,6 +17,14 @@ std::string TransferStatusText(const Link& link) {
       state != TransferState::Idle ? error.runningError.load() != 0 : error.lastError.load() != 0;
   if (failed) text += " " + link.Surroundings().texts.GetText(text_id::kTransferError);
   return text;
+}
+
+int BusyCheck(const Link& link) {
+  if (!link.words.transferBusy.load() && !link.words.comparisonBusy.load()) return 0;
+  if (platform::UserPort* port = link.Surroundings().port)
+    port->Message(" " + link.Surroundings().texts.GetText(text_id::kBusy) + "          ",
+                  platform::Buttons::Ok, platform::Icon::Warning);
+  return 1;
 }
 
 }  // namespace vrx::link

@@ -10,4 +10,8 @@ namespace vrx::link {
 // stands.
 std::string TransferStatusText(const Link& link);
 
+// 1 while an upload, a download or a comparison with the modules runs (after
+// telling the user so through the link's port), else 0.
+int BusyCheck(const Link& link);
+
 }  // namespace vrx::link

@@ -221,40 +221,35 @@ void RelatedScreen::Tell(RelatedUndoResult& r, int text) {
 
 RelatedUndoResult RelatedScreen::Undo() {
   RelatedUndoResult result;
-  // A copy: the buffer stays as it is (an undo does not empty it).
-  const std::vector<editing::UndoEntry> entries = env_.sheet.undo.entries;
-  if (entries.empty()) {
+  if (env_.sheet.undo.entries.empty()) {
     Tell(result, text_id::kCheckTheData);
     return result;
   }
   const auto& rows = env_.sheet.relatedRows;
-  for (const editing::UndoEntry& e : entries) {
-    // The row the entry was made for: by its loop and register when the
-    // entry names them (a sheet edit of one of these parameters is found
-    // too), else by its place.
-    int row = -1;
-    if (e.loop >= 0) {
-      if (e.loop == loop_)
-        for (int i = 0; i < RowCount(); ++i)
-          if (rows[static_cast<std::size_t>(i)].reg[loop_ % 4] == e.reg &&
-              rows[static_cast<std::size_t>(i)].dataType == e.dataType) {
-            row = i;
-            break;
-          }
-    } else if (e.row < RowCount() && rows[static_cast<std::size_t>(e.row)].dataType == e.dataType) {
-      row = e.row;
-    }
-    if (row < 0 || !RowShown(row)) {
-      Tell(result, text_id::kModelMismatch);
-      break;
-    }
-    editing::ValueEditor::ApplyRules rules;
-    rules.skipWhenHeld = false;
-    rules.recordUndo = false;
-    const editing::EditResult r = env_.editor.Apply(Target(row), e.value, rules);
-    if (r.outcome != editing::EditOutcome::Written) break;
-    if (r.changed) result.rows.push_back(row);
-  }
+  // The row an entry was made for: by its loop and register when the entry
+  // names them (a sheet edit of one of these parameters is found too), else
+  // by its place.
+  auto rowOf = [&](const editing::UndoEntry& e) {
+    if (e.loop < 0)
+      return e.row < RowCount() && rows[static_cast<std::size_t>(e.row)].dataType == e.dataType
+                 ? e.row
+                 : -1;
+    if (e.loop != loop_) return -1;
+    for (int i = 0; i < RowCount(); ++i)
+      if (rows[static_cast<std::size_t>(i)].reg[loop_ % 4] == e.reg &&
+          rows[static_cast<std::size_t>(i)].dataType == e.dataType)
+        return i;
+    return -1;
+  };
+  const editing::ValueEditor::UndoOutcome outcome = env_.editor.Undo(
+      [&](const editing::UndoEntry& e) -> std::optional<editing::EditTarget> {
+        const int row = rowOf(e);
+        if (row < 0 || !RowShown(row)) return std::nullopt;
+        return Target(row);
+      },
+      [&](const editing::UndoEntry& e) { result.rows.push_back(rowOf(e)); });
+  if (outcome.halt == editing::ValueEditor::UndoHalt::NotShown)
+    Tell(result, text_id::kModelMismatch);
   if (result.Changed()) Refresh();
   return result;
 }

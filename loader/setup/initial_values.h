@@ -71,10 +71,4 @@ void DefineComStation(catalogue::StationStore& store, catalogue::Classification 
 bool FillInitialValues(catalogue::StationStore& store, catalogue::Catalogue& catalogue,
                        int language, const StationCodes* codes = nullptr);
 
-// The analog part of the fill: the defaults of list kind 3 (V), 4 (N) or 5
-// (T) on every channel of each defined station 1..16 of that module kind.
-// Result of the last lookup; -1 when a table cannot be opened.
-int ApplyAnalogDefaultsAtControlPositions(catalogue::StationStore& store,
-                                          catalogue::Catalogue& catalogue, int kind);
-
 }  // namespace vrx::setup

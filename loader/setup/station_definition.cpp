@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/factory_defaults.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
 #include "loader/setup/initial_values.h"
@@ -102,7 +103,7 @@ std::vector<int> AddStations(const StationCommandSurroundings& env,
   // An analog module gets its own kind's defaults as at start-up.
   for (int kind : {catalogue::sheet_kind::Analog, catalogue::sheet_kind::AnalogInput,
                    catalogue::sheet_kind::AnalogOutput})
-    ApplyAnalogDefaultsAtControlPositions(store, env.catalogue, kind);
+    catalogue::ApplyAnalogDefaultsAtControlPositions(store, env.catalogue, kind);
   for (int s : added) std::memset(store.Record(s).writeMarks, 0, catalogue::kHoldingCount);
   // Only the new stations keep the defaults: the others get their values,
   // marks and identity back. A station that was defined stays defined even

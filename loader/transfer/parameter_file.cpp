@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "loader/app/loader_context.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
@@ -49,9 +49,9 @@ class CurrentFolderGuard {
   std::error_code error_;
 };
 
-void TellFailure(core::LoaderContext& ctx) {
-  if (ctx.port)
-    ctx.port->Message(ctx.GetText(kTextFileFailed), platform::Buttons::Ok, platform::Icon::Error);
+void TellFailure(const FileCommandSurroundings& env) {
+  if (env.port)
+    env.port->Message(env.texts.GetText(kTextFileFailed), platform::Buttons::Ok, platform::Icon::Error);
 }
 
 // -1 for errors of creating the file, -2 for errors while writing it.
@@ -71,7 +71,7 @@ std::int64_t SaveResultOfErrno(int err) {
   }
 }
 
-std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled);
+std::int64_t SaveThroughDialog(const FileCommandSurroundings& env, bool& cancelled);
 
 }  // namespace
 
@@ -110,64 +110,64 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
   return out;
 }
 
-std::int64_t SaveParameterFile(core::LoaderContext& ctx) {
+std::int64_t SaveParameterFile(const FileCommandSurroundings& env) {
   bool cancelled = false;
-  return SaveThroughDialog(ctx, cancelled);
+  return SaveThroughDialog(env, cancelled);
 }
 
-std::int64_t LoadParameterFile(core::LoaderContext& ctx) {
-  if (!ctx.port) return kFileCannotOpen;
-  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification());
+std::int64_t LoadParameterFile(const FileCommandSurroundings& env) {
+  if (!env.port) return kFileCannotOpen;
+  const ParameterFileKind kind = ParameterFileKindOf(env.classification);
   std::string path;
   {
     CurrentFolderGuard folder;
-    path = ctx.port->ChooseOpenFile({}, kind.filter, ctx.paths.workDir);
+    path = env.port->ChooseOpenFile({}, kind.filter, env.workDir);
     if (path.empty()) return kFileCannotOpen;
     path = folder.Resolve(path);
   }
-  const ParameterFileLoad r = LoadParameterFile(ctx.store, path);
-  if (r.result < 0) TellFailure(ctx);
+  const ParameterFileLoad r = LoadParameterFile(env.store, path);
+  if (r.result < 0) TellFailure(env);
   return r.result;
 }
 
 namespace {
-std::int64_t SaveThroughDialog(core::LoaderContext& ctx, bool& cancelled) {
+std::int64_t SaveThroughDialog(const FileCommandSurroundings& env, bool& cancelled) {
   cancelled = false;
-  if (!ctx.port) return kFileCannotOpen;
-  const ParameterFileKind kind = ParameterFileKindOf(ctx.classification());
+  if (!env.port) return kFileCannotOpen;
+  const ParameterFileKind kind = ParameterFileKindOf(env.classification);
   std::string path;
   {
     CurrentFolderGuard folder;
-    path = ctx.port->ChooseSaveFile({}, kind.filter, kind.extension, ctx.paths.workDir);
+    path = env.port->ChooseSaveFile({}, kind.filter, kind.extension, env.workDir);
     if (path.empty()) {
       cancelled = true;
       return kFileCannotOpen;
     }
     path = folder.Resolve(path);
   }
-  const ParameterFileSave r = WriteParameterFile(ctx.store, path);
-  if (r.result < 0) TellFailure(ctx);
+  const ParameterFileSave r = WriteParameterFile(env.store, path);
+  if (r.result < 0) TellFailure(env);
   return r.result;
 }
 }  // namespace
 
-std::int64_t RunOpenFileCommand(core::LoaderContext& ctx) {
-  if (!ctx.port) return kFileCannotOpen;
-  const platform::Answer a = ctx.port->Message(
-      ctx.GetText(kTextBackupQuestion), platform::Buttons::OkCancel, platform::Icon::Question);
+std::int64_t RunOpenFileCommand(const FileCommandSurroundings& env) {
+  if (!env.port) return kFileCannotOpen;
+  const platform::Answer a = env.port->Message(
+      env.texts.GetText(kTextBackupQuestion), platform::Buttons::OkCancel, platform::Icon::Question);
   if (a == platform::Answer::Ok) {
     // The user's Cancel in the save dialog goes on; a failed backup stops.
     bool cancelled = false;
-    const std::int64_t saved = SaveThroughDialog(ctx, cancelled);
+    const std::int64_t saved = SaveThroughDialog(env, cancelled);
     if (saved < 0 && !cancelled) return saved;
   }
-  const std::int64_t result = LoadParameterFile(ctx);
-  ctx.store.RebuildLoopLists();
+  const std::int64_t result = LoadParameterFile(env);
+  env.store.RebuildLoopLists();
   return result;
 }
 
-std::int64_t RunSaveFileCommand(core::LoaderContext& ctx) {
-  return SaveParameterFile(ctx);
+std::int64_t RunSaveFileCommand(const FileCommandSurroundings& env) {
+  return SaveParameterFile(env);
 }
 
 }  // namespace vrx::transfer

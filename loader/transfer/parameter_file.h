@@ -12,9 +12,10 @@
 #include "loader/transfer/parameter_file_reader.h"
 #include "platform/user_port.h"
 
-namespace vrx::core {
-struct LoaderContext;
-}
+namespace vrx::catalogue {
+class StationStore;
+class TextTable;
+}  // namespace vrx::catalogue
 
 namespace vrx::transfer {
 
@@ -25,6 +26,15 @@ struct ParameterFileKind {
   platform::FileFilter filter;  // {"data", "*.dat"}
 };
 ParameterFileKind ParameterFileKindOf(catalogue::Classification classification);
+
+// What the Open and Save commands work with.
+struct FileCommandSurroundings {
+  catalogue::StationStore& store;
+  catalogue::Classification classification;  // the file kind the dialogs offer
+  const catalogue::TextTable& texts;
+  platform::UserPort* port;  // the file dialogs and messages; none: nothing is done
+  std::string workDir;       // where the file dialogs start
+};
 
 // Copies stationExists (1..32) into each record's existsCopy and returns the
 // file image of stations 1..32.
@@ -48,22 +58,22 @@ ParameterFileSave WriteParameterFile(catalogue::StationStore& store, const std::
 // file cannot be created), -2 (write error). A failure (not a cancel) is told
 // to the user with text 102. The process's current folder is the same
 // afterwards whatever folder the user browsed to.
-std::int64_t SaveParameterFile(core::LoaderContext& ctx);
+std::int64_t SaveParameterFile(const FileCommandSurroundings& env);
 
 // The open dialog and the read into the store. Result: bytes read, -1
 // (cancelled, or the file cannot be opened), -2 (read error), -3 (not the
 // size of a parameter file). On any failure the store is left unchanged and,
 // except for a cancel, text 102 is shown.
-std::int64_t LoadParameterFile(core::LoaderContext& ctx);
+std::int64_t LoadParameterFile(const FileCommandSurroundings& env);
 
 // Menu 32779 "Open (File->PC)": asks text 118 (OK saves a backup first; a
 // cancelled backup continues, a failed one stops the command so that nothing
 // is replaced without the backup the user asked for), loads a file and
 // rebuilds the loop lists. Returns the load's result, or the backup's result
 // when a failed backup stopped the command. The caller refreshes the views.
-std::int64_t RunOpenFileCommand(core::LoaderContext& ctx);
+std::int64_t RunOpenFileCommand(const FileCommandSurroundings& env);
 
 // Menu 32780 "Save (PC->File)".
-std::int64_t RunSaveFileCommand(core::LoaderContext& ctx);
+std::int64_t RunSaveFileCommand(const FileCommandSurroundings& env);
 
 }  // namespace vrx::transfer

@@ -4,7 +4,10 @@
 
 #include "common/codepage.h"
 #include "common/parse_int.h"
-#include "loader/app/loader_context.h"
+#include "loader/base/com_settings.h"
+#include "loader/base/paths.h"
+#include "loader/catalogue/text_table.h"
+#include "platform/user_port.h"
 #include "loader/catalogue/value_format.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
@@ -25,10 +28,14 @@ inline constexpr const char* kBlocksFailedEn = "It failed in the opening for Dat
 
 }  // namespace
 
-TrendFeature::TrendFeature(core::LoaderContext& ctx) : ctx_(ctx) {
+TrendFeature::TrendFeature(const TrendSurroundings& env) : env_(env) {
   sampler_ = std::make_unique<TrendSampler>(
-      SamplerSurroundings{ctx.link, ctx.store, ctx.catalogue, ctx.textTable, ctx.sync.mutexTrend,
-                          blocks_, *ctx.clock, ctx.DataDir(), ctx.paths.runtimeDir});
+      SamplerSurroundings{env.link, env.store, env.catalogue, env.texts, env.mutexTrend, blocks_,
+                          env.clock, env.paths.DataDir(), env.paths.runtimeDir});
+}
+
+std::string TrendFeature::LanguageDir() const {
+  return env_.paths.FileDir() + "/" + env_.languageFolder;
 }
 
 TrendFeature::~TrendFeature() {
@@ -36,13 +43,13 @@ TrendFeature::~TrendFeature() {
 }
 
 int TrendFeature::CreateBlocks() {
-  if (ctx_.paths.runtimeDir.empty()) return -1;
-  if (blocks_.Create(ctx_.paths.runtimeDir, InstanceDigit(ctx_.instanceName)) != 0) {
-    if (ctx_.port) {
-      const std::string codePage = CodePageOfLanguage(ctx_.comSettings.language);
-      std::string text = ctx_.comSettings.language == 0 ? FromUtf8(kBlocksFailedJa, codePage)
+  if (env_.paths.runtimeDir.empty()) return -1;
+  if (blocks_.Create(env_.paths.runtimeDir, InstanceDigit(env_.instanceName)) != 0) {
+    if (env_.port) {
+      const std::string codePage = CodePageOfLanguage(env_.settings.language);
+      std::string text = env_.settings.language == 0 ? FromUtf8(kBlocksFailedJa, codePage)
                                                         : std::string(kBlocksFailedEn);
-      ctx_.port->Message(text + "\n" + blocks_.Error(), platform::Buttons::Ok,
+      env_.port->Message(text + "\n" + blocks_.Error(), platform::Buttons::Ok,
                          platform::Icon::Error);
     }
     blocks_.Clear();
@@ -53,7 +60,7 @@ int TrendFeature::CreateBlocks() {
 }
 
 void TrendFeature::StopAllSampling() {
-  if (ctx_.sync.mutexTrend.IsOpen()) sampler_->StopAllSampling();
+  if (env_.mutexTrend.IsOpen()) sampler_->StopAllSampling();
 }
 
 void TrendFeature::ReleaseBlocks() {
@@ -61,7 +68,7 @@ void TrendFeature::ReleaseBlocks() {
 }
 
 TrendDefSession::TrendDefSession(TrendFeature& feature, int trend)
-    : feature_(feature), ctx_(feature.Context()), trend_(trend >= 1 && trend <= 3 ? trend : 1) {}
+    : feature_(feature), env_(feature.Surroundings()), trend_(trend >= 1 && trend <= 3 ? trend : 1) {}
 
 int TrendDefSession::TrendOfCaption(std::string_view caption) {
   if (caption.empty()) return 0;
@@ -70,12 +77,12 @@ int TrendDefSession::TrendOfCaption(std::string_view caption) {
 }
 
 std::string TrendDefSession::Caption() const {
-  return ctx_.GetText(kCaptionText) + " " + std::to_string(trend_);
+  return env_.texts.GetText(kCaptionText) + " " + std::to_string(trend_);
 }
 
 std::string TrendDefSession::ReadLanguageFile(const char* name) const {
   std::string bytes;
-  if (platform::ReadRegularFile(ctx_.LanguageDir() + "/" + name, bytes) != 0) return {};
+  if (platform::ReadRegularFile(feature_.LanguageDir() + "/" + name, bytes) != 0) return {};
   return bytes;
 }
 
@@ -84,8 +91,8 @@ void TrendDefSession::Open() {
   current_ = set;
   const std::string text = ReadLanguageFile(kTrendDefineFile);
   if (!text.empty())
-    ReadTrendDefinitions(text, ctx_.textTable.GetFixedText(kUnusedItemText), current_);
-  LoadPenDefinitions(ctx_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
+    ReadTrendDefinitions(text, env_.texts.GetFixedText(kUnusedItemText), current_);
+  LoadPenDefinitions(env_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
   current_.selectedGroup = 0;
   if (!feature_.Sampler().Running(trend_)) set = current_;
 }
@@ -99,19 +106,19 @@ std::vector<std::string> TrendDefSession::GroupNames() const {
 std::vector<int> TrendDefSession::Stations() const {
   std::vector<int> list;
   for (int s = 1; s <= 16; ++s)
-    if (ctx_.store.stationExists[static_cast<std::size_t>(s)]) list.push_back(s);
+    if (env_.store.stationExists[static_cast<std::size_t>(s)]) list.push_back(s);
   return list;
 }
 
 std::vector<std::string> TrendDefSession::Items() const {
   std::vector<std::string> items;
   for (int i = 0; i < kItemTexts; ++i)
-    items.push_back(ctx_.textTable.GetFixedText(kUnusedItemText + i));
+    items.push_back(env_.texts.GetFixedText(kUnusedItemText + i));
   return items;
 }
 
 GroupEntries TrendDefSession::Shown() const {
-  const catalogue::ValueContext values{ctx_.store, ctx_.catalogue.specialRegs};
+  const catalogue::ValueContext values{env_.store, env_.catalogue.specialRegs};
   const int g = std::clamp(current_.selectedGroup, 0, kGroups - 1);
   const TrendGroup& group = current_.groups[static_cast<std::size_t>(g)];
   GroupEntries e;
@@ -139,7 +146,7 @@ void TrendDefSession::Store(const GroupEntries& shown) {
   const int g = std::min(current_.selectedGroup, kGroups - 1);
   TrendGroup& group = current_.groups[static_cast<std::size_t>(g)];
   group.cycleSeconds = std::max(shown.cycleIndex + 1, 1);
-  const std::string unused = ctx_.textTable.GetFixedText(kUnusedItemText);
+  const std::string unused = env_.texts.GetFixedText(kUnusedItemText);
   for (int k = 0; k < kPens; ++k) {
     const PenEntry& p = shown.pens[static_cast<std::size_t>(k)];
     std::string& kept = group.keptLine[static_cast<std::size_t>(k)];
@@ -175,9 +182,9 @@ int TrendDefSession::Start(const GroupEntries& shown) {
   // trend: a trend another program samples keeps its buffer.
   CheckViewer();
   Store(shown);
-  LoadPenDefinitions(ctx_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
+  LoadPenDefinitions(env_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
   {
-    platform::NamedLockGuard lock(ctx_.sync.mutexTrend);
+    platform::NamedLockGuard lock(env_.mutexTrend);
     if (!feature_.Sampler().Running(trend_)) feature_.Sampler().Set(trend_) = current_;
   }
   return feature_.Sampler().StartSampling(trend_);
@@ -190,9 +197,9 @@ void TrendDefSession::Stop() {
 int TrendDefSession::Cancel(const GroupEntries& shown) {
   Store(shown);
   // The limits are written with the decimals of the items now chosen.
-  LoadPenDefinitions(ctx_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
-  const catalogue::ValueContext values{ctx_.store, ctx_.catalogue.specialRegs};
-  const int rc = platform::WriteFileAtomically(ctx_.LanguageDir() + "/" + kTrendDefineFile,
+  LoadPenDefinitions(env_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
+  const catalogue::ValueContext values{env_.store, env_.catalogue.specialRegs};
+  const int rc = platform::WriteFileAtomically(feature_.LanguageDir() + "/" + kTrendDefineFile,
                                                FormatTrendDefinitions(current_, values));
   if (!feature_.Sampler().Running(trend_)) feature_.Sampler().Set(trend_) = current_;
   return rc;
@@ -204,10 +211,10 @@ void TrendDefSession::Closed() {
 }
 
 bool TrendDefSession::CheckViewer() {
-  const std::string& dir = ctx_.paths.runtimeDir;
+  const std::string& dir = env_.paths.runtimeDir;
   const bool found = !dir.empty() && platform::window_registry::Find(
                                          dir, TrendViewerTitle(feature_.Blocks().Digit(), trend_));
-  platform::NamedLockGuard lock(ctx_.sync.mutexTrend);
+  platform::NamedLockGuard lock(env_.mutexTrend);
   feature_.Blocks().SetViewerOpen(trend_, found ? 1 : 0);
   return found;
 }
@@ -215,13 +222,13 @@ bool TrendDefSession::CheckViewer() {
 ViewerLaunch TrendDefSession::Launch() const {
   const std::string& digit = feature_.Blocks().Digit();
   return ViewerLaunch{
-      ctx_.paths.binDir + "/" + kViewerProgram,
+      env_.paths.binDir + "/" + kViewerProgram,
       {"/" + (digit.empty() ? std::string("0") : digit), "/" + std::to_string(trend_)},
-      ctx_.paths.workDir};
+      env_.paths.workDir};
 }
 
 void TrendDefSession::ViewerStarted() {
-  platform::NamedLockGuard lock(ctx_.sync.mutexTrend);
+  platform::NamedLockGuard lock(env_.mutexTrend);
   feature_.Blocks().SetViewerOpen(trend_, 1);
 }
 

@@ -12,8 +12,14 @@
 #include "loader/trend/trend_sampler.h"
 
 namespace vrx::core {
-struct LoaderContext;
-}
+struct ComSettings;
+struct Paths;
+}  // namespace vrx::core
+namespace vrx::platform {
+class Clock;
+class NamedLock;
+class UserPort;
+}  // namespace vrx::platform
 
 namespace vrx::trend {
 
@@ -21,9 +27,24 @@ namespace vrx::trend {
 inline constexpr int kUnusedItemText = 230;  // first of the five item texts 230..234
 inline constexpr int kItemTexts = 5;
 
+// What the trend feature works with; every object outlives the feature.
+struct TrendSurroundings {
+  link::Link& link;
+  catalogue::StationStore& store;
+  catalogue::Catalogue& catalogue;
+  const catalogue::TextTable& texts;
+  platform::NamedLock& mutexTrend;  // "MUTEX_TREND"
+  platform::Clock& clock;
+  const core::Paths& paths;            // runtime, program, work and data folders
+  const std::string& languageFolder;   // the language's files below the file folder
+  const std::string& instanceName;     // which copy of the loader this is
+  const core::ComSettings& settings;   // the language of the blocks' failure message
+  platform::UserPort* const& port;     // that message; may be null
+};
+
 class TrendFeature {
  public:
-  explicit TrendFeature(core::LoaderContext& ctx);
+  explicit TrendFeature(const TrendSurroundings& env);
   ~TrendFeature();
 
   // CreateTrendBlocks and ClearTrendBuffers, as the main window does with
@@ -36,10 +57,12 @@ class TrendFeature {
 
   TrendBlocks& Blocks() { return blocks_; }
   TrendSampler& Sampler() { return *sampler_; }
-  core::LoaderContext& Context() { return ctx_; }
+  const TrendSurroundings& Surroundings() const { return env_; }
+  // The folder of the language's files (DataTrendDefine.csv, the tables).
+  std::string LanguageDir() const;
 
  private:
-  core::LoaderContext& ctx_;
+  TrendSurroundings env_;
   TrendBlocks blocks_;
   std::unique_ptr<TrendSampler> sampler_;
 };
@@ -119,7 +142,7 @@ class TrendDefSession {
   std::string ReadLanguageFile(const char* name) const;
 
   TrendFeature& feature_;
-  core::LoaderContext& ctx_;
+  const TrendSurroundings& env_;
   int trend_;
   TrendDefinitionSet current_;
 };

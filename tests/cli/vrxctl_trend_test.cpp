@@ -134,7 +134,7 @@ TEST_F(VrxctlTrend, ALoaderStartingMeanwhileLeavesTheTrendAlone) {
   ctx.paths.runtimeDir = dir / "run";
   ctx.paths.workDir = dir / "loader";
   ASSERT_EQ(ctx.sync.mutexTrend.Open(ctx.paths.runtimeDir, core::kMutexTrendName), 0);
-  trend::TrendFeature loader(ctx);
+  trend::TrendFeature loader(core::TrendSurroundingsOf(ctx));
   ASSERT_EQ(loader.CreateBlocks(), 0);
   std::atomic<int> how{-1};
   loader.Sampler().onEnded = [&](int, trend::SamplingEnd h) { how = static_cast<int>(h); };

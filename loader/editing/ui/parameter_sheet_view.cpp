@@ -11,15 +11,13 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-#include "loader/app/loader_context.h"
 #include "loader/editing/ui/command_poll_dialog.h"
 #include "loader/editing/ui/sheet_model.h"
 #include "loader/editing/ui/value_input.h"
-#include "loader/setup/ui/station_definition_dialog.h"
-#include "loader/setup/ui/station_selection_dialog.h"
+#include "loader/catalogue/classification.h"
+#include "loader/link/transfer_status.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
-#include "loader/utility/ui/utility_dialog.h"
 
 namespace vrx::editing::ui {
 
@@ -107,10 +105,10 @@ std::optional<SheetKey> SheetKeyOf(int key, Qt::KeyboardModifiers modifiers) {
   }
 }
 
-ParameterSheetView::ParameterSheetView(QWidget* parent, core::LoaderContext& ctx,
-                                       shell::ui::QtUserPort& port, EditingSession& session)
+ParameterSheetView::ParameterSheetView(QWidget* parent, shell::ui::QtUserPort& port,
+                                       EditingSession& session)
     : QTableView(parent),
-      ctx_(ctx),
+      env_(session.Surroundings()),
       port_(port),
       session_(session),
       sheet_(session.Sheet()),
@@ -169,13 +167,13 @@ ParameterSheetView::ParameterSheetView(QWidget* parent, core::LoaderContext& ctx
   compareTimer_->setInterval(SheetComparison::kPollMs);
   connect(compareTimer_, &QTimer::timeout, this, [this] { PollComparison(); });
 
-  ShowPollsInDialogs(polls_, ctx_.textTable, port_, this, [this](CommandPollDialog&) {
+  ShowPollsInDialogs(polls_, env_.texts, port_, this, [this](CommandPollDialog&) {
     // What the re-read changed the store tells; an open related screen
     // reads its values again.
     if (afterPoll) afterPoll();
   });
   OnInitialUpdate();
-  storeListener_ = ctx.store.Notices().Subscribe(
+  storeListener_ = env_.store.Notices().Subscribe(
       [this](const std::vector<catalogue::StoreChange>&) { ScheduleRefresh(); });
 }
 
@@ -185,7 +183,7 @@ void ParameterSheetView::ScheduleRefresh() {
       this,
       [this] {
         refreshPending_ = false;
-        if (ctx_.link.words.transferBusy.load()) {
+        if (env_.link.words.transferBusy.load()) {
           refreshAfterTransfer_ = true;
           return;
         }
@@ -195,7 +193,7 @@ void ParameterSheetView::ScheduleRefresh() {
 }
 
 ParameterSheetView::~ParameterSheetView() {
-  ctx_.store.Notices().Unsubscribe(storeListener_);
+  env_.store.Notices().Unsubscribe(storeListener_);
   if (statusTimer_) killTimer(statusTimer_);
   polls_.show = nullptr;
   // Open communication dialogs stop their polls as they go, which the
@@ -296,7 +294,7 @@ void ParameterSheetView::timerEvent(QTimerEvent* event) {
     return;
   }
   port_.StatusText(operations_.StatusLine());
-  if (refreshAfterTransfer_ && !ctx_.link.words.transferBusy.load()) {
+  if (refreshAfterTransfer_ && !env_.link.words.transferBusy.load()) {
     refreshAfterTransfer_ = false;
     Refresh();
   }
@@ -441,7 +439,7 @@ void ParameterSheetView::RunEdit() {
   const SheetCell c = operations_.Current();
   const EditTarget target = SheetTarget(sheet_, c.column, c.row);
   if (!target.Valid()) return;
-  const ValueInputResult r = RunValueInput(ctx_.textTable, port_, editor_, sheet_, target, this);
+  const ValueInputResult r = RunValueInput(env_.texts, port_, editor_, sheet_, target, this);
   if (r.outcome == ValueInputOutcome::Accepted) {
     model_->Reload();
     Redraw();
@@ -472,16 +470,16 @@ void ParameterSheetView::RunCommand(int command) {
     case sheet_command::CompareDefaults: CompareWithDefaults(); break;
     case sheet_command::AddStations:
       // An upload fills the stations meanwhile: it would mix the two.
-      if (core::BusyCheck(ctx_)) break;
-      setup::ui::RunAddStations(this, ctx_);
+      if (link::BusyCheck(env_.link)) break;
+      if (openAddStations) openAddStations();
       break;
     case sheet_command::RemoveStation:
-      if (core::BusyCheck(ctx_)) break;
-      setup::ui::RunRemoveStation(this, ctx_, editor_);
+      if (link::BusyCheck(env_.link)) break;
+      if (openRemoveStation) openRemoveStation();
       break;
     case sheet_command::MoveStation:
-      if (core::BusyCheck(ctx_)) break;
-      utility::ui::RunStationNoChange(ctx_, port_, session_, this);
+      if (link::BusyCheck(env_.link)) break;
+      if (openStationMove) openStationMove();
       break;
     case sheet_command::Related:
       if (openRelated) openRelated();
@@ -493,14 +491,11 @@ void ParameterSheetView::RunCommand(int command) {
 void ParameterSheetView::CompareWithModules() {
   if (Busy() || !comparison_.AnyModelCode()) return;
   // A running upload or download is not cut short by a comparison.
-  if (core::BusyCheck(ctx_)) return;
+  if (link::BusyCheck(env_.link)) return;
   std::array<int, 32> stations = comparison_.StationsToOffer();
-  if (!catalogue::IsCommunication(ctx_.classification())) {
-    setup::ui::StationSelectionDialog::Flags flags{};
-    for (int i = 0; i < 32; ++i) flags[i] = stations[i];
-    if (!setup::ui::RunStationSelection(ctx_, port_, flags, this)) return;
-    for (int i = 0; i < 32; ++i) stations[i] = flags[i];
-  }
+  if (!catalogue::IsCommunication(env_.catalogue.classification) && chooseStations &&
+      !chooseStations(stations))
+    return;
   if (!comparison_.StartModules(stations)) return;
   compareTimer_->start();
 }
@@ -513,7 +508,7 @@ void ParameterSheetView::PollComparison() {
 }
 
 void ParameterSheetView::CompareWithDefaults() {
-  if (Busy() || core::BusyCheck(ctx_)) return;
+  if (Busy() || link::BusyCheck(env_.link)) return;
   comparison_.CompareDefaults();
   Refresh();
 }

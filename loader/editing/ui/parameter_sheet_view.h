@@ -7,6 +7,7 @@
 // value input, the station commands and the comparisons' station choice are
 // the dialogs of their own subsystems.
 #include <QTableView>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,9 +19,6 @@ class QLabel;
 class QMenu;
 class QTimer;
 
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -35,9 +33,8 @@ class ParameterSheetView : public QTableView {
  public:
   static constexpr int kStatusTimerMs = 1000;
 
-  // The context, the port and the editing session outlive the view.
-  ParameterSheetView(QWidget* parent, core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                     EditingSession& session);
+  // The port and the editing session outlive the view.
+  ParameterSheetView(QWidget* parent, shell::ui::QtUserPort& port, EditingSession& session);
   ~ParameterSheetView() override;
 
   // What the station tree fills (sheet kind, rows, group name) before it
@@ -55,8 +52,17 @@ class ParameterSheetView : public QTableView {
   // station move are switched on when they exist.
   bool relatedScreen = false;
   bool moveStation = false;
-  // Opens the related screen (context item 310); set by whoever offers it.
+  // What the sheet's context menu opens in other windows, set by whoever
+  // offers them: the related screen (item 310), the station definition's
+  // adding and removing of stations, the station number change.
   std::function<void()> openRelated;
+  std::function<void()> openAddStations;
+  std::function<void()> openRemoveStation;
+  std::function<void()> openStationMove;
+  // Asks which stations to compare with the modules (index 0 = station 1;
+  // offered ones are 1, changed only on OK); false = cancelled. Unset: the
+  // offered stations are compared.
+  std::function<bool(std::array<int, 32>& stations)> chooseStations;
   // Runs when a command poll dialog has closed, after the sheet's refresh
   // (the related screen shows the re-read values).
   std::function<void()> afterPoll;
@@ -104,7 +110,7 @@ class ParameterSheetView : public QTableView {
   // then at its end.
   void ScheduleRefresh();
 
-  core::LoaderContext& ctx_;
+  const SessionSurroundings& env_;
   shell::ui::QtUserPort& port_;
   EditingSession& session_;
   ParameterSheet& sheet_;

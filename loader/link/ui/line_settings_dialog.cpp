@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "common/codepage.h"
-#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/dialog_buttons.h"
 #include "loader/ui/qt_user_port.h"
@@ -211,14 +210,6 @@ void LineSettingsDialog::OnOk() {
   // dialog stays open for Cancel or another try.
   if (apply_ && !apply_(Choices()).applied) return;
   accept();
-}
-
-bool RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                     const std::function<void()>& writeFavorites, QWidget* parent) {
-  LineSettingsDialog dlg(
-      ctx.textTable, port, MakeComSetModel(ctx),
-      [&](const ComSetChoices& c) { return ApplyComSettings(ctx, c, writeFavorites); }, parent);
-  return dlg.exec() == QDialog::Accepted;
 }
 
 }  // namespace vrx::link::ui

@@ -17,9 +17,6 @@ class QPushButton;
 namespace vrx::catalogue {
 class TextTable;
 }
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -70,10 +67,5 @@ class LineSettingsDialog : public QDialog {
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };
-
-// Runs the dialog modally over the context's settings; OK applies the
-// choices (ApplyComSettings) with writeFavorites for a language change.
-bool RunComSetDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                     const std::function<void()>& writeFavorites, QWidget* parent = nullptr);
 
 }  // namespace vrx::link::ui

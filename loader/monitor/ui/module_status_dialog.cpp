@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/link/link.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/monitor/ui/picture_loader.h"
 #include "loader/ui/qt_user_port.h"
@@ -121,11 +123,13 @@ void ModuleStatusDialog::Fill(const shell::ui::QtUserPort& port) {
   adjustSize();
 }
 
-void RunModuleStatus(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidget* parent) {
+void RunModuleStatus(link::Link& link, catalogue::StationStore& store,
+                     const catalogue::Catalogue& catalogue, shell::ui::QtUserPort& port,
+                     QWidget* parent) {
   std::array<bool, 33> stations{};
-  for (int s = 1; s <= catalogue::kStations; ++s) stations[s] = ctx.store.stationExists[s] != 0;
-  const ModuleStatus status = PollModules(ctx.link, ctx.store, ctx.catalogue, stations);
-  ModuleStatusDialog dlg(ctx.textTable, port, status, ctx.LanguageDir(), parent);
+  for (int s = 1; s <= catalogue::kStations; ++s) stations[s] = store.stationExists[s] != 0;
+  const ModuleStatus status = PollModules(link, store, catalogue, stations);
+  ModuleStatusDialog dlg(link.Surroundings().texts, port, status, catalogue.LanguageDir(), parent);
   dlg.exec();
 }
 

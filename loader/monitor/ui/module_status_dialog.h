@@ -16,9 +16,6 @@ class QPushButton;
 namespace vrx::catalogue {
 class TextTable;
 }
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -66,6 +63,9 @@ class ModuleStatusDialog : public QDialog {
 };
 
 // The menu command: the poll (TransferBusy set meanwhile), then the screen.
-void RunModuleStatus(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidget* parent);
+// The pictures come from the catalogue's language folder.
+void RunModuleStatus(link::Link& link, catalogue::StationStore& store,
+                     const catalogue::Catalogue& catalogue, shell::ui::QtUserPort& port,
+                     QWidget* parent);
 
 }  // namespace vrx::monitor::ui

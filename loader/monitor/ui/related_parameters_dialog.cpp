@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/ui/parameter_sheet_view.h"
@@ -137,20 +136,19 @@ class RelatedList : public QWidget {
   RelatedParametersDialog& dlg_;
 };
 
-RelatedParametersDialog::RelatedParametersDialog(core::LoaderContext& ctx,
-                                                 shell::ui::QtUserPort& port,
-                                                 editing::ValueEditor& editor,
-                                                 editing::ParameterSheet& sheet, int sheetRow,
+RelatedParametersDialog::RelatedParametersDialog(editing::EditingSession& session,
+                                                 shell::ui::QtUserPort& port, int sheetRow,
                                                  int sheetColumn, QWidget* parent)
     : QDialog(parent),
-      ctx_(ctx),
+      env_(session.Surroundings()),
       port_(port),
-      editor_(editor),
-      sheet_(sheet),
-      core_(RelatedSurroundings{sheet, editor, ctx.store, ctx.catalogue, ctx.textTable, ctx.port}) {
+      editor_(session.Editor()),
+      sheet_(session.Sheet()),
+      core_(RelatedSurroundings{sheet_, editor_, env_.store, env_.catalogue, env_.texts,
+                                env_.port}) {
   setObjectName("CDetailDlg");
   setModal(true);
-  setWindowTitle(shell::ui::UiText(ctx.textTable, port, text_id::kRelatedParameters));
+  setWindowTitle(shell::ui::UiText(env_.texts, port, text_id::kRelatedParameters));
   core_.Open(sheetRow, sheetColumn);
 
   auto* layout = new QVBoxLayout(this);
@@ -178,13 +176,13 @@ RelatedParametersDialog::RelatedParametersDialog(core::LoaderContext& ctx,
   layout->addWidget(pictureArea_);
 
   auto* buttons = new QHBoxLayout;
-  manual_ = new QPushButton(shell::ui::UiText(ctx.textTable, port, text_id::kManualButton), this);
+  manual_ = new QPushButton(shell::ui::UiText(env_.texts, port, text_id::kManualButton), this);
   manual_->setObjectName("ctl1012");
   if (manual_->text().isEmpty()) manual_->setText(QStringLiteral("Manual"));
   connect(manual_, &QPushButton::clicked, this, [this] { OpenManual(); });
   buttons->addWidget(manual_);
   buttons->addStretch();
-  cancel_ = new QPushButton(shell::ui::UiText(ctx.textTable, port, text_id::kCancel), this);
+  cancel_ = new QPushButton(shell::ui::UiText(env_.texts, port, text_id::kCancel), this);
   cancel_->setObjectName("cancel");
   cancel_->setAutoDefault(false);
   manual_->setAutoDefault(false);
@@ -193,7 +191,7 @@ RelatedParametersDialog::RelatedParametersDialog(core::LoaderContext& ctx,
   layout->addLayout(buttons);
 
   const PictureKind kind = core_.Kind();
-  const std::string path = PicturePath(ctx.LanguageDir(), core_.Picture());
+  const std::string path = PicturePath(env_.catalogue.LanguageDir(), core_.Picture());
   if (kind == PictureKind::Bitmap || kind == PictureKind::Jpeg) {
     if (!path.empty()) picture_ = LoadPicture(port.Decode(path), kind);
     if (!picture_.isNull()) pictureArea_->setPixmap(QPixmap::fromImage(picture_));
@@ -231,7 +229,7 @@ std::unique_ptr<QMenu> RelatedParametersDialog::BuildContextMenu() {
   const std::pair<int, int> items[] = {{kCommandEdit, text_id::kSheetEdit},
                                        {kCommandUndo, text_id::kSheetUndo}};
   for (const auto& [command, text] : items) {
-    QAction* action = menu->addAction(shell::ui::UiText(ctx_.textTable, port_, text));
+    QAction* action = menu->addAction(shell::ui::UiText(env_.texts, port_, text));
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, c = command] { RunCommand(c); });
   }
@@ -256,7 +254,7 @@ void RelatedParametersDialog::EditSelected() {
   if (!core_.Editable(row)) return;
   const editing::EditTarget target = core_.Target(row);
   if (!target.Valid()) return;
-  const auto r = editing::ui::RunValueInput(ctx_.textTable, port_, editor_, sheet_, target, this);
+  const auto r = editing::ui::RunValueInput(env_.texts, port_, editor_, sheet_, target, this);
   if (r.outcome != editing::ui::ValueInputOutcome::Accepted) return;
   core_.AfterEdit(row, r.edit);
   list_->update();
@@ -272,7 +270,7 @@ void RelatedParametersDialog::RefreshValues() {
 }
 
 bool RelatedParametersDialog::OpenManual() {
-  const std::string path = PicturePath(ctx_.LanguageDir(), core_.Picture());
+  const std::string path = PicturePath(env_.catalogue.LanguageDir(), core_.Picture());
   if (path.empty()) return false;
   const QString file = port_.Decode(path);
   // A document that is not there is not opened, and nothing is said.
@@ -293,12 +291,11 @@ void RelatedParametersDialog::done(int result) {
   QDialog::done(result);
 }
 
-void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                      editing::EditingSession& session, editing::ui::ParameterSheetView& view) {
+void RunRelatedScreen(shell::ui::QtUserPort& port, editing::EditingSession& session,
+                      editing::ui::ParameterSheetView& view) {
   const int row = session.Operations().RelatedRow();
   if (row < 0) return;
-  RelatedParametersDialog dlg(ctx, port, session.Editor(), session.Sheet(), row,
-                              session.Operations().RelatedColumn(), &view);
+  RelatedParametersDialog dlg(session, port, row, session.Operations().RelatedColumn(), &view);
   view.afterPoll = [&dlg] { dlg.RefreshValues(); };
   dlg.exec();
   view.afterPoll = nullptr;

@@ -15,14 +15,12 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::shell::ui {
 class QtUserPort;
 }
 namespace vrx::editing {
 class EditingSession;
+struct SessionSurroundings;
 }
 namespace vrx::editing::ui {
 class ParameterSheetView;
@@ -37,10 +35,9 @@ class RelatedParametersDialog : public QDialog {
   static constexpr int kListWidth = 660;
   static constexpr int kPictureAreaHeight = 330;
 
-  // The sheet row and column the context menu was opened on; the editor
-  // and the sheet are the sheet window's (its command polls, its undo).
-  RelatedParametersDialog(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                          editing::ValueEditor& editor, editing::ParameterSheet& sheet,
+  // The sheet row and column the context menu was opened on; edits go
+  // through the session (its command polls, its undo).
+  RelatedParametersDialog(editing::EditingSession& session, shell::ui::QtUserPort& port,
                           int sheetRow, int sheetColumn, QWidget* parent = nullptr);
   ~RelatedParametersDialog() override;
 
@@ -73,7 +70,7 @@ class RelatedParametersDialog : public QDialog {
   void SyncScroll();
   void ShowContextMenu(int row);
 
-  core::LoaderContext& ctx_;
+  const editing::SessionSurroundings& env_;
   shell::ui::QtUserPort& port_;
   editing::ValueEditor& editor_;
   editing::ParameterSheet& sheet_;
@@ -91,7 +88,7 @@ class RelatedParametersDialog : public QDialog {
 // row and current column, editing through the session; afterwards the
 // dependents of what was written here. While it is open the sheet's
 // command poll dialogs refresh its values when they close.
-void RunRelatedScreen(core::LoaderContext& ctx, shell::ui::QtUserPort& port,
-                      editing::EditingSession& session, editing::ui::ParameterSheetView& view);
+void RunRelatedScreen(shell::ui::QtUserPort& port, editing::EditingSession& session,
+                      editing::ui::ParameterSheetView& view);
 
 }  // namespace vrx::monitor::ui

@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/definition_tables.h"
+#include "loader/catalogue/station_store.h"
+#include "loader/catalogue/text_table.h"
+#include "platform/user_port.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/station_tree.h"
 #include "loader/output/parameter_list_output.h"
@@ -27,31 +30,31 @@ namespace {
 constexpr int kKinds = 5;
 }
 
-ParameterListDialog::ParameterListDialog(core::LoaderContext& ctx,
+ParameterListDialog::ParameterListDialog(const ParameterListSurroundings& env,
                                          const shell::ui::QtUserPort& port, QPrinter* printer,
                                          QWidget* parent)
-    : QDialog(parent), ctx_(ctx), port_(port), printer_(printer) {
+    : QDialog(parent), env_(env), port_(port), printer_(printer) {
   setObjectName("CParaListDlg");
   setModal(true);
-  setWindowTitle(UiText(ctx.textTable, port, text_id::kParameterListCaption));
+  setWindowTitle(UiText(env.texts, port, text_id::kParameterListCaption));
   auto* layout = new QVBoxLayout(this);
 
-  auto* kindGroup = new QGroupBox(UiText(ctx.textTable, port, text_id::kParameterListKind), this);
+  auto* kindGroup = new QGroupBox(UiText(env.texts, port, text_id::kParameterListKind), this);
   kindGroup->setObjectName("ctl1115");
   auto* kindRow = new QHBoxLayout(kindGroup);
   kinds_ = new QComboBox(kindGroup);
   kinds_->setObjectName("moduleKindList");
   // The names of the tree's five top-level entries.
   for (int kind = 1; kind <= kKinds; ++kind)
-    names_ << port.Decode(editing::BranchCaptionOf(ctx.catalogue, kind));
+    names_ << port.Decode(editing::BranchCaptionOf(env.catalogue, kind));
   kinds_->addItems(names_);
   kinds_->setCurrentIndex(0);
-  kinds_->setEnabled(!catalogue::IsCommunication(ctx.classification()));
+  kinds_->setEnabled(!catalogue::IsCommunication(env.catalogue.classification));
   kindRow->addWidget(kinds_);
   layout->addWidget(kindGroup);
 
   auto* commentGroup =
-      new QGroupBox(UiText(ctx.textTable, port, text_id::kParameterListComment), this);
+      new QGroupBox(UiText(env.texts, port, text_id::kParameterListComment), this);
   commentGroup->setObjectName("ctl1116");
   auto* commentRow = new QHBoxLayout(commentGroup);
   comment_ = new QLineEdit(QStringLiteral("user comment"), commentGroup);
@@ -62,12 +65,12 @@ ParameterListDialog::ParameterListDialog(core::LoaderContext& ctx,
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  print_ = new QPushButton(UiText(ctx.textTable, port, text_id::kParameterListPrint), this);
+  print_ = new QPushButton(UiText(env.texts, port, text_id::kParameterListPrint), this);
   print_->setObjectName("ok");
   print_->setDefault(true);
-  csv_ = new QPushButton(UiText(ctx.textTable, port, text_id::kParameterListCsv), this);
+  csv_ = new QPushButton(UiText(env.texts, port, text_id::kParameterListCsv), this);
   csv_->setObjectName("ctl1058");
-  cancel_ = new QPushButton(UiText(ctx.textTable, port, text_id::kCancel), this);
+  cancel_ = new QPushButton(UiText(env.texts, port, text_id::kCancel), this);
   cancel_->setObjectName("cancel");
   buttons->addWidget(print_);
   buttons->addWidget(csv_);
@@ -95,7 +98,7 @@ ParameterListDialog::~ParameterListDialog() {
 
 int ParameterListDialog::Kind() const {
   const int chosen = static_cast<int>(names_.indexOf(kinds_->currentText())) + 1;
-  return ParameterListKind(ctx_.classification(), chosen);
+  return ParameterListKind(env_.catalogue.classification, chosen);
 }
 
 std::string ParameterListDialog::CommentBytes() const {
@@ -106,12 +109,12 @@ void ParameterListDialog::OnCsvDisp() {
   const int kind = Kind();
   if (kind == 0) return;
   ParameterListResult list;
-  const std::string& work = ctx_.paths.workDir;
-  if (WriteParameterListFile(ctx_.store, ctx_.catalogue, work, kind, CommentBytes(), true, list) !=
+  const std::string& work = env_.workDir;
+  if (WriteParameterListFile(env_.store, env_.catalogue, work, kind, CommentBytes(), true, list) !=
           0 ||
       !openFile(ListFilePath(work))) {
-    if (ctx_.port)
-      ctx_.port->Message(ctx_.textTable.GetText(text_id::kFileFailed), platform::Buttons::Ok,
+    if (env_.port)
+      env_.port->Message(env_.texts.GetText(text_id::kFileFailed), platform::Buttons::Ok,
                          platform::Icon::Warning);
   }
 }
@@ -120,18 +123,18 @@ void ParameterListDialog::OnPrint() {
   const int kind = Kind();
   if (kind == 0) return;
   ParameterListResult list;
-  const std::string& work = ctx_.paths.workDir;
+  const std::string& work = env_.workDir;
   if (!printer_) printer_ = ownPrinter_ = new QPrinter(QPrinter::HighResolution);
-  if (WriteParameterListFile(ctx_.store, ctx_.catalogue, work, kind, CommentBytes(), false, list) !=
+  if (WriteParameterListFile(env_.store, env_.catalogue, work, kind, CommentBytes(), false, list) !=
       0) {
-    if (ctx_.port)
-      ctx_.port->Message(ctx_.textTable.GetText(text_id::kFileFailed), platform::Buttons::Ok,
+    if (env_.port)
+      env_.port->Message(env_.texts.GetText(text_id::kFileFailed), platform::Buttons::Ok,
                          platform::Icon::Warning);
     accept();
     return;
   }
   const std::string title =
-      kind <= kKinds ? editing::BranchCaptionOf(ctx_.catalogue, kind) : std::string();
+      kind <= kKinds ? editing::BranchCaptionOf(env_.catalogue, kind) : std::string();
   const print::PrintableList printable = print::DecodeList(list.table, port_.CodePage(), title);
   printer_->setPageOrientation(QPageLayout::Landscape);
   printer_->setDocName(windowTitle());
@@ -139,9 +142,9 @@ void ParameterListDialog::OnPrint() {
   accept();
 }
 
-void RunParameterList(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+void RunParameterList(const ParameterListSurroundings& env, const shell::ui::QtUserPort& port,
                       QPrinter* printer, QWidget* parent) {
-  ParameterListDialog dlg(ctx, port, printer, parent);
+  ParameterListDialog dlg(env, port, printer, parent);
   dlg.exec();
 }
 

@@ -18,8 +18,13 @@ class QLineEdit;
 class QPrinter;
 class QPushButton;
 
-namespace vrx::core {
-struct LoaderContext;
+namespace vrx::catalogue {
+class Catalogue;
+class StationStore;
+class TextTable;
+}  // namespace vrx::catalogue
+namespace vrx::platform {
+class UserPort;
 }
 namespace vrx::shell::ui {
 class QtUserPort;
@@ -27,11 +32,20 @@ class QtUserPort;
 
 namespace vrx::output::ui {
 
+// What the list is made of and where its file goes.
+struct ParameterListSurroundings {
+  catalogue::StationStore& store;
+  catalogue::Catalogue& catalogue;  // the tables and the classification
+  const catalogue::TextTable& texts;
+  platform::UserPort* port;  // the message when the file fails; may be null
+  std::string workDir;       // where the list file is written
+};
+
 class ParameterListDialog : public QDialog {
  public:
   // printer: the program's printer of File > Print Setup (may be null: the
   // default printer); it outlives the dialog.
-  ParameterListDialog(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+  ParameterListDialog(const ParameterListSurroundings& env, const shell::ui::QtUserPort& port,
                       QPrinter* printer, QWidget* parent = nullptr);
   ~ParameterListDialog() override;
 
@@ -59,7 +73,7 @@ class ParameterListDialog : public QDialog {
   void OnPrint();
   std::string CommentBytes() const;
 
-  core::LoaderContext& ctx_;
+  ParameterListSurroundings env_;
   const shell::ui::QtUserPort& port_;
   QPrinter* printer_;
   QPrinter* ownPrinter_ = nullptr;
@@ -73,7 +87,7 @@ class ParameterListDialog : public QDialog {
 };
 
 // Menu "ParametersList".
-void RunParameterList(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+void RunParameterList(const ParameterListSurroundings& env, const shell::ui::QtUserPort& port,
                       QPrinter* printer, QWidget* parent = nullptr);
 
 }  // namespace vrx::output::ui

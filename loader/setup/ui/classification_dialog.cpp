@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/dialog_buttons.h"
@@ -20,21 +20,21 @@ constexpr int kEntryTexts[catalogue::kClassificationCount] = {
     text_id::kClassEthCom};
 }  // namespace
 
-ClassificationDialog::ClassificationDialog(const core::LoaderContext& ctx,
+ClassificationDialog::ClassificationDialog(const catalogue::TextTable& texts,
                                            const shell::ui::QtUserPort& port, QWidget* parent)
     : QDialog(parent) {
   setObjectName("CINIT_SelectDlg");
   setModal(true);
-  setWindowTitle(UiText(ctx.textTable, port, text_id::kClassificationCaption));
+  setWindowTitle(UiText(texts, port, text_id::kClassificationCaption));
   auto* layout = new QVBoxLayout(this);
   list_ = new QComboBox(this);
   list_->setObjectName("classificationList");
-  for (int text : kEntryTexts) list_->addItem(UiText(ctx.textTable, port, text));
+  for (int text : kEntryTexts) list_->addItem(UiText(texts, port, text));
   list_->setCurrentIndex(0);
   list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   layout->addWidget(list_);
 
-  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, ctx.textTable, port);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
   ok_ = okCancel.ok;
   cancel_ = okCancel.cancel;
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -49,9 +49,9 @@ void ClassificationDialog::OnOk() {
   accept();
 }
 
-std::optional<int> RunClassificationDialog(const core::LoaderContext& ctx,
+std::optional<int> RunClassificationDialog(const catalogue::TextTable& texts,
                                            const shell::ui::QtUserPort& port, QWidget* parent) {
-  ClassificationDialog dlg(ctx, port, parent);
+  ClassificationDialog dlg(texts, port, parent);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return dlg.Selection();
 }

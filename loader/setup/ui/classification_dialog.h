@@ -9,10 +9,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace vrx::core {
-struct LoaderContext;
+namespace vrx::catalogue {
+class TextTable;
 }
-
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -21,7 +20,7 @@ namespace vrx::setup::ui {
 
 class ClassificationDialog : public QDialog {
  public:
-  ClassificationDialog(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+  ClassificationDialog(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
                        QWidget* parent = nullptr);
 
   // The entry picked at OK: 0 controller system, 1 Com, 2 ProfCom,
@@ -42,7 +41,7 @@ class ClassificationDialog : public QDialog {
 };
 
 // Runs the dialog modally: the classification picked, nullopt on Cancel.
-std::optional<int> RunClassificationDialog(const core::LoaderContext& ctx,
+std::optional<int> RunClassificationDialog(const catalogue::TextTable& texts,
                                            const shell::ui::QtUserPort& port,
                                            QWidget* parent = nullptr);
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/dialog_buttons.h"
@@ -16,40 +16,45 @@
 
 namespace vrx::setup::ui {
 
-StartupModeDialog::StartupModeDialog(const core::LoaderContext& ctx,
-                                     const shell::ui::QtUserPort& port, OkHandler onOk,
+StartupModeDialog::StartupModeDialog(const catalogue::TextTable& texts,
+                                     const shell::ui::QtUserPort& port,
+                                     catalogue::Classification classification, OkHandler onOk,
                                      QWidget* parent)
-    : QDialog(parent), ctx_(ctx), port_(port), onOk_(std::move(onOk)) {
+    : QDialog(parent),
+      texts_(texts),
+      communication_(catalogue::IsCommunication(classification)),
+      port_(port),
+      onOk_(std::move(onOk)) {
   setObjectName("CINIT_ModeDlg");
   setModal(true);
-  setWindowTitle(UiText(ctx.textTable, port, text_id::kStartupModeCaption));
+  setWindowTitle(UiText(texts, port, text_id::kStartupModeCaption));
   auto* layout = new QVBoxLayout(this);
 
-  group_ = new QGroupBox(UiText(ctx.textTable, port, text_id::kStartupModeGroup), this);
+  group_ = new QGroupBox(UiText(texts, port, text_id::kStartupModeGroup), this);
   group_->setObjectName("ctl1064");
   auto* inGroup = new QVBoxLayout(group_);
   const int texts[3] = {text_id::kStartInitialValues, text_id::kStartFromFile,
                         text_id::kStartFromModules};
   for (int i = 0; i < 3; ++i) {
-    radios_[i] = new QRadioButton(UiText(ctx.textTable, port, texts[i]), group_);
+    radios_[i] = new QRadioButton(UiText(texts, port, texts[i]), group_);
     radios_[i]->setObjectName(QString("ctl%1").arg(1056 + i));
     inGroup->addWidget(radios_[i]);
   }
   radios_[0]->setChecked(true);
   layout->addWidget(group_);
 
-  connection_ = new QCheckBox(UiText(ctx.textTable, port, text_id::kConnectionSpecification), this);
+  connection_ = new QCheckBox(UiText(texts, port, text_id::kConnectionSpecification), this);
   connection_->setObjectName("ctl1062");
   layout->addWidget(connection_);
   // The communication classifications have one module: nothing to specify.
-  if (catalogue::IsCommunication(ctx.classification())) connection_->hide();
+  if (communication_) connection_->hide();
 
   status_ = new QLabel(this);
   status_->setObjectName("ctl1063");
   status_->setWordWrap(true);
   layout->addWidget(status_);
 
-  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, ctx.textTable, port);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
   ok_ = okCancel.ok;
   cancel_ = okCancel.cancel;
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -61,12 +66,12 @@ ModeChoice StartupModeDialog::Choice() const {
   for (int i = 0; i < 3; ++i)
     if (radios_[i]->isChecked()) c.mode = static_cast<StartupMode>(i);
   c.connectionSpecification =
-      !catalogue::IsCommunication(ctx_.classification()) && connection_->isChecked();
+      !communication_ && connection_->isChecked();
   return c;
 }
 
 void StartupModeDialog::ShowReceiving() {
-  status_->setText(UiText(ctx_.textTable, port_, text_id::kBusy));
+  status_->setText(UiText(texts_, port_, text_id::kBusy));
   // Painted now: the dialog closes as soon as the transfer is started.
   status_->repaint();
 }

@@ -7,7 +7,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "loader/setup/startup_sequence.h"
+#include "loader/catalogue/classification.h"
+#include "loader/setup/startup_choices.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -15,8 +16,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-namespace vrx::core {
-struct LoaderContext;
+namespace vrx::catalogue {
+class TextTable;
 }
 
 namespace vrx::shell::ui {
@@ -30,10 +31,10 @@ class StartupModeDialog : public QDialog {
   // Called at each OK with the choice; true closes the dialog.
   using OkHandler = std::function<bool(const ModeChoice&)>;
 
-  // The check box is left out in the communication classifications (the
-  // catalogue's classification at construction).
-  StartupModeDialog(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                    OkHandler onOk, QWidget* parent = nullptr);
+  // The check box is left out in the communication classifications.
+  StartupModeDialog(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
+                    catalogue::Classification classification, OkHandler onOk,
+                    QWidget* parent = nullptr);
 
   // What the controls say now.
   ModeChoice Choice() const;
@@ -50,7 +51,8 @@ class StartupModeDialog : public QDialog {
  private:
   void OnOk();
 
-  const core::LoaderContext& ctx_;
+  const catalogue::TextTable& texts_;
+  const bool communication_;
   const shell::ui::QtUserPort& port_;
   OkHandler onOk_;
   QRadioButton* radios_[3] = {};

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "common/codepage.h"
-#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/value_input.h"
@@ -24,28 +23,6 @@
 namespace vrx::setup::ui {
 
 using shell::ui::UiText;
-
-namespace {
-
-// The window side of the context's user port. The program's port is the Qt
-// one; anything else (a test's scripted port) gets a decoder of its code page.
-class UiPort {
- public:
-  explicit UiPort(const core::LoaderContext& ctx)
-      : port_(dynamic_cast<shell::ui::QtUserPort*>(ctx.port)) {
-    if (port_) return;
-    own_ = std::make_unique<shell::ui::QtUserPort>(nullptr);
-    own_->SetCodePage(ctx.port ? ctx.port->CodePage()
-                               : CodePageOfLanguage(ctx.comSettings.language));
-  }
-  const shell::ui::QtUserPort& operator*() const { return port_ ? *port_ : *own_; }
-
- private:
-  shell::ui::QtUserPort* port_;
-  std::unique_ptr<shell::ui::QtUserPort> own_;
-};
-
-}  // namespace
 
 int StationDefinitionDialog::NameId(int station) {
   return station <= 26 ? 1221 + station : 1189 + station;
@@ -156,25 +133,18 @@ int RunStationDefinition(QWidget* parent, const catalogue::TextTable& texts,
   return dlg.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
 
-int RunStationDefinition(QWidget* parent, core::LoaderContext& ctx) {
-  const UiPort port(ctx);
-  return RunStationDefinition(parent, ctx.textTable, *port, ctx.store);
-}
-
-std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx) {
-  const UiPort port(ctx);
-  const StationCommandSurroundings env{ctx.store, ctx.catalogue, ctx.textTable, ctx.port};
+std::vector<int> RunAddStations(QWidget* parent, const StationCommandSurroundings& env,
+                                const shell::ui::QtUserPort& port) {
   return AddStations(env, [&](StationDefinition& definition) {
-    StationDefinitionDialog dlg(ctx.textTable, *port, definition, parent);
+    StationDefinitionDialog dlg(env.texts, port, definition, parent);
     return dlg.exec() == QDialog::Accepted;
   });
 }
 
-int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ValueEditor& editor) {
-  const UiPort port(ctx);
-  const StationCommandSurroundings env{ctx.store, ctx.catalogue, ctx.textTable, ctx.port};
+int RunRemoveStation(QWidget* parent, const StationCommandSurroundings& env,
+                     const shell::ui::QtUserPort& port, editing::ValueEditor& editor) {
   return RemoveStation(env, [&] {
-    return editing::ui::RunStationPick(ctx.textTable, *port, editor,
+    return editing::ui::RunStationPick(env.texts, port, editor,
                                        editing::InputContext::PickRemove, parent);
   });
 }

@@ -19,9 +19,6 @@ class QRadioButton;
 namespace vrx::catalogue {
 class TextTable;
 }
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::editing {
 class ParameterSheet;
 class ValueEditor;
@@ -72,16 +69,17 @@ class StationDefinitionDialog : public QDialog {
 // The station definition of the initial value start-up: StationDefinitionDialog with every
 // name empty. QDialog::Accepted when OK wrote the names (stationExists and
 // the model codes), QDialog::Rejected when it was cancelled.
-int RunStationDefinition(QWidget* parent, core::LoaderContext& ctx);
 int RunStationDefinition(QWidget* parent, const catalogue::TextTable& texts,
                          const shell::ui::QtUserPort& port, catalogue::StationStore& store);
 
 // The sheet's "add stations" command: StationDefinitionDialog in add mode; the new stations
 // get their factory defaults. Returns the stations added.
-std::vector<int> RunAddStations(QWidget* parent, core::LoaderContext& ctx);
+std::vector<int> RunAddStations(QWidget* parent, const StationCommandSurroundings& env,
+                                const shell::ui::QtUserPort& port);
 // The sheet's "remove a station" command: the station pick (through the
 // editor's pick list), the question, the removal. Returns the station
 // removed, 0 when none was.
-int RunRemoveStation(QWidget* parent, core::LoaderContext& ctx, editing::ValueEditor& editor);
+int RunRemoveStation(QWidget* parent, const StationCommandSurroundings& env,
+                     const shell::ui::QtUserPort& port, editing::ValueEditor& editor);
 
 }  // namespace vrx::setup::ui

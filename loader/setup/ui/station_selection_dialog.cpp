@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/dialog_buttons.h"
 #include "loader/ui/qt_user_port.h"
@@ -29,25 +29,25 @@ int StationSelectionDialog::ControlId(int station) {
   return 1064 + station;  // 17..32 -> 1081..1096
 }
 
-StationSelectionDialog::StationSelectionDialog(const core::LoaderContext& ctx,
+StationSelectionDialog::StationSelectionDialog(const catalogue::TextTable& texts,
                                                const shell::ui::QtUserPort& port, Flags& existFlags,
                                                QWidget* parent)
     : QDialog(parent), existFlags_(existFlags) {
   setObjectName("CCStSetDlg2");
   setModal(true);
-  setWindowTitle(UiText(ctx.textTable, port, kTextCaption));
+  setWindowTitle(UiText(texts, port, kTextCaption));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   const int groupText[2] = {kTextGroupControl, kTextGroupEvent};
   const int groupId[2] = {1098, 1099};
   for (int g = 0; g < 2; ++g) {
-    auto* group = new QGroupBox(UiText(ctx.textTable, port, groupText[g]), this);
+    auto* group = new QGroupBox(UiText(texts, port, groupText[g]), this);
     group->setObjectName(QString("ctl%1").arg(groupId[g]));
     groups_[g] = group;
     auto* grid = new QGridLayout(group);
-    numberHeadings_[g] = new QLabel(UiText(ctx.textTable, port, kTextNumberHeading), group);
+    numberHeadings_[g] = new QLabel(UiText(texts, port, kTextNumberHeading), group);
     numberHeadings_[g]->setObjectName(QString("ctl%1").arg(1100 + g));
-    existHeadings_[g] = new QLabel(UiText(ctx.textTable, port, kTextExistHeading), group);
+    existHeadings_[g] = new QLabel(UiText(texts, port, kTextExistHeading), group);
     existHeadings_[g]->setObjectName(QString("ctl%1").arg(1102 + g));
     grid->addWidget(numberHeadings_[g], 0, 0);
     grid->addWidget(existHeadings_[g], 0, 1);
@@ -65,7 +65,7 @@ StationSelectionDialog::StationSelectionDialog(const core::LoaderContext& ctx,
   }
   layout->addLayout(row);
 
-  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, ctx.textTable, port);
+  const auto okCancel = shell::ui::AddOkCancelRow(*this, *layout, texts, port);
   ok_ = okCancel.ok;
   cancel_ = okCancel.cancel;
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -76,9 +76,9 @@ void StationSelectionDialog::OnOk() {
   accept();
 }
 
-bool RunStationSelection(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunStationSelection(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
                          StationSelectionDialog::Flags& existFlags, QWidget* parent) {
-  StationSelectionDialog dlg(ctx, port, existFlags, parent);
+  StationSelectionDialog dlg(texts, port, existFlags, parent);
   return dlg.exec() == QDialog::Accepted;
 }
 

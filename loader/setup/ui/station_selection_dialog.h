@@ -11,16 +11,12 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace vrx::core {
-struct LoaderContext;
+namespace vrx::catalogue {
+class TextTable;
 }
-
-namespace vrx::shell {
-using core::LoaderContext;
-namespace ui {
+namespace vrx::shell::ui {
 class QtUserPort;
 }
-}  // namespace vrx::shell
 
 namespace vrx::setup::ui {
 
@@ -30,7 +26,7 @@ class StationSelectionDialog : public QDialog {
   using Flags = std::array<int, kStations>;  // index 0 = station 1
 
   // existFlags must outlive the dialog; it is written only on OK.
-  StationSelectionDialog(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+  StationSelectionDialog(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
                          Flags& existFlags, QWidget* parent = nullptr);
 
   // The control id of a station's check box: 1061..1075 and 1080 for
@@ -58,7 +54,7 @@ class StationSelectionDialog : public QDialog {
 
 // Runs the dialog modally: true (OK) with existFlags filled, false (Cancel)
 // with existFlags unchanged.
-bool RunStationSelection(const core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+bool RunStationSelection(const catalogue::TextTable& texts, const shell::ui::QtUserPort& port,
                          StationSelectionDialog::Flags& existFlags, QWidget* parent = nullptr);
 
 }  // namespace vrx::setup::ui

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
-#include "loader/app/loader_context.h"
+#include "loader/catalogue/text_table.h"
+#include "platform/named_lock.h"
+#include "platform/user_port.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/qt_user_port.h"
 
@@ -141,12 +143,12 @@ TrendDefinitionDialog::~TrendDefinitionDialog() {
 }
 
 QString TrendDefinitionDialog::Text(int n) const {
-  return shell::ui::UiText(feature_.Context().textTable, port_, n);
+  return shell::ui::UiText(feature_.Surroundings().texts, port_, n);
 }
 
 void TrendDefinitionDialog::Tell(int n) const {
-  if (platform::UserPort* user = feature_.Context().port)
-    user->Message(feature_.Context().GetText(n), platform::Buttons::Ok, platform::Icon::None);
+  if (platform::UserPort* user = feature_.Surroundings().port)
+    user->Message(feature_.Surroundings().texts.GetText(n), platform::Buttons::Ok, platform::Icon::None);
 }
 
 std::string TrendDefinitionDialog::Bytes(const QString& text) const {
@@ -231,7 +233,7 @@ void TrendDefinitionDialog::OnStop() {
 void TrendDefinitionDialog::OnTrendDisp() {
   bool started = false;
   {
-    platform::NamedLockGuard lock(feature_.Context().sync.mutexTrend);
+    platform::NamedLockGuard lock(feature_.Surroundings().mutexTrend);
     started = launchViewer && launchViewer(session_.Launch());
   }
   if (!started) {

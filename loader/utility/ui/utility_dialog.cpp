@@ -8,7 +8,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "loader/app/loader_context.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/editing/editing_session.h"
 #include "loader/editing/ui/value_input.h"
@@ -128,25 +127,28 @@ void UtilityDialog::OnOk() {
   outcome_ = RunUtilityCopy(env_, CurrentTab(), selection);
 }
 
-void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port, QWidget* parent) {
-  UtilityDialog dlg({ctx.store, ctx.textTable, ctx.port}, port, parent);
+void RunUtility(editing::EditingSession& session, const shell::ui::QtUserPort& port,
+                QWidget* parent) {
+  const editing::SessionSurroundings& env = session.Surroundings();
+  UtilityDialog dlg({env.store, env.texts, env.port}, port, parent);
   dlg.exec();
 }
 
-int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::EditingSession& session, QWidget* parent) {
+int RunStationNoChange(editing::EditingSession& session, const shell::ui::QtUserPort& port,
+                       QWidget* parent) {
   editing::ValueEditor& editor = session.Editor();
-  const MoveSurroundings env{ctx.store, ctx.textTable, ctx.port};
+  const editing::SessionSurroundings& surroundings = session.Surroundings();
+  const MoveSurroundings env{surroundings.store, surroundings.texts, surroundings.port};
   return RunMoveStation(
       env,
       [&] {
-        return editing::ui::RunStationPick(ctx.textTable, port, editor,
+        return editing::ui::RunStationPick(env.texts, port, editor,
                                            editing::InputContext::PickMoveFrom, parent);
       },
       [&](int source) {
         // The destinations are the sixteen stations of the source's half.
         editor.pickedStation = source;
-        return editing::ui::RunStationPick(ctx.textTable, port, editor,
+        return editing::ui::RunStationPick(env.texts, port, editor,
                                            editing::InputContext::PickMoveTo, parent);
       });
 }

@@ -13,9 +13,6 @@ class QLabel;
 class QPushButton;
 class QTabBar;
 
-namespace vrx::core {
-struct LoaderContext;
-}
 namespace vrx::shell::ui {
 class QtUserPort;
 }
@@ -65,14 +62,14 @@ class UtilityDialog : public QDialog {
   UtilityOutcome outcome_ = UtilityOutcome::Cancelled;
 };
 
-// Menu "Utility": the dialog, modal, over the context's store.
-void RunUtility(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
+// Menu "Utility": the dialog, modal, over the session's store.
+void RunUtility(editing::EditingSession& session, const shell::ui::QtUserPort& port,
                 QWidget* parent = nullptr);
 
 // "Station No. Change" (the main menu and the sheet's context item 307):
 // the two station picks through the editor's pick lists, the question, the
 // move. Returns the destination, 0 when nothing moved.
-int RunStationNoChange(core::LoaderContext& ctx, const shell::ui::QtUserPort& port,
-                       editing::EditingSession& session, QWidget* parent = nullptr);
+int RunStationNoChange(editing::EditingSession& session, const shell::ui::QtUserPort& port,
+                       QWidget* parent = nullptr);
 
 }  // namespace vrx::utility::ui

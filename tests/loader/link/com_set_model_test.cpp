@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "loader/app/frame_lifecycle.h"
+#include "loader/app/line_settings.h"
 #include "loader/catalogue/text_ids.h"
 #include "platform/settings_store.h"
 #include "tests/loader/base/com_settings_print.h"

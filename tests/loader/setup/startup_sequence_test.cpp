@@ -1,7 +1,7 @@
 // The start-up sequence with the dialogs played by a script: the
 // classification, the three start-up modes, the cases that keep the mode
 // dialog open, and the image each mode leaves in the store.
-#include "loader/setup/startup_sequence.h"
+#include "loader/app/startup_sequence.h"
 
 #include <gtest/gtest.h>
 

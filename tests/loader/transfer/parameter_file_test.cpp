@@ -200,7 +200,7 @@ TEST(SaveParameterFile, SaveThenLoadGivesTheSetBack) {
   Fill(c.Store(), 555);
   const std::string path = c.dir / "set.da3";
   c.port.files = {path, path};
-  ASSERT_EQ(SaveParameterFile(c.ctx), kParameterFileSize);
+  ASSERT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kParameterFileSize);
 
   Ctx d;
   d.ctx.catalogue.classification = catalogue::ClassificationOf(2);
@@ -236,13 +236,13 @@ TEST(SaveParameterFile, OverALongerFileLeavesExactlyTheSet) {
   const std::string path = c.dir / "p.dat";
   test::WriteFileBytes(path, std::string(2000000, 'x'));
   c.port.files = {path};
-  EXPECT_EQ(SaveParameterFile(c.ctx), kParameterFileSize);
+  EXPECT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kParameterFileSize);
   EXPECT_EQ(std::filesystem::file_size(path), 1602304u);
 }
 
 TEST(SaveParameterFile, CancelWritesNothing) {
   Ctx c;
-  EXPECT_EQ(SaveParameterFile(c.ctx), kFileCannotOpen);
+  EXPECT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kFileCannotOpen);
   EXPECT_EQ(c.port.dialogs.size(), 1u);
   EXPECT_TRUE(c.port.messages.empty());
   EXPECT_TRUE(std::filesystem::is_empty(c.dir.Path()));
@@ -254,7 +254,7 @@ TEST(SaveParameterFile, CurrentFolderIsSetBack) {
   const auto before = std::filesystem::current_path();
   c.port.chdirTo = c.dir / "elsewhere";
   c.port.files = {c.dir / "p.dat", c.dir / "p.dat"};
-  EXPECT_EQ(SaveParameterFile(c.ctx), kParameterFileSize);
+  EXPECT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kParameterFileSize);
   EXPECT_EQ(std::filesystem::current_path(), before);
   EXPECT_EQ(LoadParameterFile(c.ctx), kParameterFileSize);
   EXPECT_EQ(std::filesystem::current_path(), before);
@@ -287,7 +287,7 @@ TEST(SaveParameterFile, FolderWithoutWritePermissionKeepsTheOldFile) {
     // Root may write anywhere: save as an ordinary user.
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 9;
     c.port.files = {path};
-    const std::int64_t r = SaveParameterFile(c.ctx);
+    const std::int64_t r = SaveParameterFile(core::FileCommands(c.ctx));
     if (c.port.messages.size() != 1 || c.port.messages[0] != "cannot open the file") return 8;
     return ExitCodeOf(r);
   });
@@ -308,7 +308,7 @@ TEST(SaveParameterFile, ReadOnlyFileIsRefusedAndTold) {
   ::chmod(path.c_str(), 0444);
   Fill(c.Store(), 1);
   c.port.files = {path};
-  EXPECT_EQ(SaveParameterFile(c.ctx), kFileCannotOpen);
+  EXPECT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kFileCannotOpen);
   EXPECT_EQ(c.port.messages, std::vector<std::string>{"cannot open the file"});
   EXPECT_EQ(test::ReadFileBytes(path), "previous contents");
   const ParameterFileSave direct = WriteParameterFile(c.Store(), path);
@@ -330,7 +330,7 @@ TEST(SaveParameterFile, DiskFullMidwayKeepsTheOldFile) {
     const rlimit lim{100000, 100000};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 9;
     c.port.files = {path};
-    const std::int64_t r = SaveParameterFile(c.ctx);
+    const std::int64_t r = SaveParameterFile(core::FileCommands(c.ctx));
     if (c.port.messages.size() != 1) return 8;
     return ExitCodeOf(r);
   });
@@ -411,7 +411,7 @@ TEST(OpenFileCommand, BackupChoices) {
     if (k.answer == Answer::Ok) c.port.files.push_back(k.backupChosen ? c.dir / "backup.dat" : "");
     c.port.files.push_back(c.dir / "in.dat");
 
-    EXPECT_EQ(RunOpenFileCommand(c.ctx), k.result) << k.name;
+    EXPECT_EQ(RunOpenFileCommand(core::FileCommands(c.ctx)), k.result) << k.name;
     ASSERT_GE(c.port.messages.size(), 1u);
     EXPECT_EQ(c.port.messages[0], "save a backup?");
     EXPECT_EQ(c.port.dialogs.size(), k.answer == Answer::Ok ? k.dialogs : 1u) << k.name;

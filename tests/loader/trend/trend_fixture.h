@@ -73,7 +73,7 @@ struct TrendFixture : link::test::ContextFixture {
     std::strcpy(special.unitTexts[0].data(), "degC");
     std::strcpy(special.unitTexts[1].data(), "degF");
     EXPECT_EQ(ctx.sync.mutexTrend.Open(ctx.paths.runtimeDir, core::kMutexTrendName), 0);
-    feature = std::make_unique<TrendFeature>(ctx);
+    feature = std::make_unique<TrendFeature>(core::TrendSurroundingsOf(ctx));
     EXPECT_EQ(feature->CreateBlocks(), 0);
     feature->Sampler().localTime = [] {
       std::tm t{};

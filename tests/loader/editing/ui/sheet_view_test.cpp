@@ -62,7 +62,7 @@ struct SheetView : link::test::ContextFixture, ::testing::Test {
     codes[3] = "VRXAHKK00GC";
     codes[4] = "VRXAHKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<ParameterSheetView>(nullptr, ctx, qtPort, session);
+    view = std::make_unique<ParameterSheetView>(nullptr, qtPort, session);
     view->resize(900, 400);
     view->show();
     ShowGroupWith("SV");

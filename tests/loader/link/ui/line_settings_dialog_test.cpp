@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "loader/app/line_settings.h"
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/text_ids.h"
 #include "loader/ui/qt_user_port.h"

@@ -252,7 +252,7 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
     codes[1] = "VRXASKK00GC";
     codes[2] = "VRXASKK00GC";
     ASSERT_TRUE(setup::FillInitialValues(ctx.store, ctx.catalogue, 1, &codes));
-    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, ctx, qtPort, session);
+    view = std::make_unique<editing::ui::ParameterSheetView>(nullptr, qtPort, session);
     view->resize(900, 400);
     view->show();
   }
@@ -271,8 +271,7 @@ struct RelatedScreenWindow : link::test::ContextFixture, ::testing::Test {
     FAIL() << "no group holds " << id;
   }
   std::unique_ptr<RelatedParametersDialog> Open(int column) {
-    return std::make_unique<RelatedParametersDialog>(ctx, qtPort, view->Editor(), ctx.sheet, row,
-                                                     column);
+    return std::make_unique<RelatedParametersDialog>(session, qtPort, row, column);
   }
 };
 
@@ -324,7 +323,7 @@ TEST_F(RelatedScreenWindow, JpegPictureAndDocumentWithManual) {
 TEST_F(RelatedScreenWindow, ItemThreeTenEditsAValueThroughTheValueDialog) {
   PickRow("PBAND", 1);
   view->relatedScreen = true;
-  view->openRelated = [this] { RunRelatedScreen(ctx, qtPort, session, *view); };
+  view->openRelated = [this] { RunRelatedScreen(qtPort, session, *view); };
   auto menu = view->BuildContextMenu({1, row});
   QAction* item = nullptr;
   for (QAction* a : menu->actions())

@@ -48,7 +48,8 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
 };
 
 TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
-  ParameterListDialog dlg(ctx, qtPort, nullptr);
+  ParameterListDialog dlg({ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir},
+                          qtPort, nullptr);
   EXPECT_EQ(dlg.windowTitle(), "Parameter List");
   ASSERT_EQ(dlg.KindList()->count(), 5);
   EXPECT_TRUE(dlg.KindList()->isEnabled());
@@ -99,7 +100,8 @@ TEST_F(Dialogs, ComClassificationGreysTheKindList) {
   ctx.store.stationExists[1] = 1;
   ctx.store.Record(1).SetModelCode("VRXCSKD37G");
   ctx.store.RebuildLoopLists();
-  ParameterListDialog dlg(ctx, qtPort, nullptr);
+  ParameterListDialog dlg({ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir},
+                          qtPort, nullptr);
   EXPECT_FALSE(dlg.KindList()->isEnabled());
   EXPECT_EQ(dlg.Kind(), 6);
   dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {

@@ -19,7 +19,7 @@
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/setup/ui/classification_dialog.h"
-#include "loader/setup/ui/startup_flow.h"
+#include "loader/app/startup_flow.h"
 #include "loader/setup/ui/startup_mode_dialog.h"
 #include "loader/setup/ui/station_definition_dialog.h"
 #include "loader/setup/ui/station_selection_dialog.h"

@@ -192,7 +192,7 @@ TEST_F(StationDialogs, BuilderByKeyboardThenOkWritesTheStore) {
     EXPECT_EQ(dlg.NameLabel(3)->text(), "VRXVV4000F   ");
     Click(dlg.OkButton());
   });
-  result = RunStationDefinition(nullptr, ctx);
+  result = RunStationDefinition(nullptr, ctx.textTable, port, ctx.store);
   EXPECT_EQ(result, QDialog::Accepted);
   for (int s = 1; s <= 32; ++s) EXPECT_EQ(ctx.store.stationExists[s] != 0, s == 3) << s;
   EXPECT_EQ(ctx.store.Record(3).ModelCode(), "VRXVV4000F   ");
@@ -203,7 +203,7 @@ TEST_F(StationDialogs, BuilderByKeyboardThenOkWritesTheStore) {
     Click(dlg.CreateButton(1));
     Click(dlg.CancelButton());
   });
-  EXPECT_EQ(RunStationDefinition(nullptr, ctx), QDialog::Rejected);
+  EXPECT_EQ(RunStationDefinition(nullptr, ctx.textTable, port, ctx.store), QDialog::Rejected);
   EXPECT_EQ(ctx.store.stationExists[1], 0);
   EXPECT_EQ(ctx.store.stationExists[3], 1);
 }
@@ -247,7 +247,7 @@ TEST_F(StationDialogs, AddStationsThroughTheDefinitionDialog) {
     Click(dlg.OkButton());
   });
   test::StoreNoticeLog notices{ctx.store};
-  EXPECT_EQ(RunAddStations(nullptr, ctx), std::vector<int>{2});
+  EXPECT_EQ(RunAddStations(nullptr, {ctx.store, ctx.catalogue, ctx.textTable, ctx.port}, port), std::vector<int>{2});
   EXPECT_EQ(ctx.store.Record(2).ModelCode(), kControl);
   EXPECT_EQ(notices.stationNotices, 1);
 }

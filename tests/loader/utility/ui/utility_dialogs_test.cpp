@@ -138,7 +138,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   QTimer::singleShot(50, [&] { PickLater(20, &destinations); });
   user.QueueAnswer(Answer::Yes);
   const auto event = ctx.store.Record(17);
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 20);
+  EXPECT_EQ(RunStationNoChange(session, qtPort), 20);
   EXPECT_EQ(sources, (QStringList{" 0:St. 1", " 1:St. 3", " 2:St.17"}));
   // Only the event half is offered for an event station.
   ASSERT_EQ(destinations.size(), 16);
@@ -151,7 +151,7 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   const std::size_t asked = user.Messages().size();
   PickLater(1);
   QTimer::singleShot(50, [&] { PickLater(0); });
-  EXPECT_EQ(RunStationNoChange(ctx, qtPort, session), 0);
+  EXPECT_EQ(RunStationNoChange(session, qtPort), 0);
   EXPECT_TRUE(ctx.store.stationExists[1]);
   EXPECT_EQ(user.Messages().size(), asked);
 }

@@ -1,10 +1,8 @@
 #pragma once
-// The start-up sequence: which module classification this run works with
-// (the classification dialog), its definition tables, and how the station
-// image is filled (the start-up mode dialog): initial values, a parameter
-// file, or the modules' data (the online start). The dialogs are callbacks,
-// so the steps run the same from the windows, from the command line and in
-// tests.
+// What the start-up sequence (in the composition root) asks and is
+// told: the choice of the start-up mode dialog, the dialogs as callbacks
+// (so the steps run the same from the windows, from the command line and in
+// tests) and the answers a command line gives beforehand.
 #include <array>
 #include <functional>
 #include <optional>
@@ -12,10 +10,6 @@
 
 #include "loader/setup/initial_values.h"
 #include "loader/setup/startup_state.h"
-
-namespace vrx::core {
-struct LoaderContext;
-}
 
 namespace vrx::setup {
 
@@ -71,22 +65,6 @@ struct StartupPreset {
 
 // Whether the start-up mode dialog closes after an OK.
 enum class ModeOkResult { Close, Stay };
-
-// The OK of the start-up mode dialog for the classification the catalogue
-// was loaded for. Stays (without a message of its own) when the station
-// definition, the station selection or the file choice is cancelled, when
-// no station is defined and when the file cannot be loaded (the load's
-// failure is told with text 102). Every mode leaves the program offline.
-ModeOkResult ModeDialogOk(core::LoaderContext& ctx, const ModeChoice& choice,
-                          const StartupCallbacks& dialogs);
-
-// The whole sequence: presets the hidden flags of the tree, reads the
-// online flag setting and the settings, runs the classification dialog,
-// loads the classification's definition tables, runs the start-up mode
-// dialog and reads the view flag file. 0 when the program may go on, -1
-// when the engineer cancelled a dialog.
-int RunStartupSequence(core::LoaderContext& ctx, const StartupCallbacks& dialogs,
-                       const StartupPreset& preset = {});
 
 // The classification a parameter file's extension stands for (.dat 0, .da2
 // 1, .da3 2, .da4 3, in any case); nullopt for any other name.

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "loader/setup/startup_sequence.h"
+#include "loader/setup/startup_choices.h"
 
 namespace vrx::core {
 struct LoaderContext;

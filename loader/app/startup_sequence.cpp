@@ -1,4 +1,4 @@
-#include "loader/setup/startup_sequence.h"
+#include "loader/app/startup_sequence.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,20 +129,6 @@ int RunStartupSequence(core::LoaderContext& ctx, const StartupCallbacks& dialogs
 
   editing::ReadViewFlags(ctx.LanguageDir() + "/" + editing::kViewFlagFile, ctx.viewFlags);
   return 0;
-}
-
-std::optional<int> ClassificationOfFileName(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "dat") return 0;
-  if (ext == "da2") return 1;
-  if (ext == "da3") return 2;
-  if (ext == "da4") return 3;
-  return std::nullopt;
 }
 
 }  // namespace vrx::setup

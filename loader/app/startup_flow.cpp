@@ -1,10 +1,11 @@
-#include "loader/setup/ui/startup_flow.h"
+#include "loader/app/startup_flow.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <filesystem>
 
 #include "loader/app/loader_context.h"
+#include "loader/app/startup_sequence.h"
 #include "loader/setup/ui/classification_dialog.h"
 #include "loader/setup/ui/startup_mode_dialog.h"
 #include "loader/setup/ui/station_definition_dialog.h"
@@ -21,9 +22,9 @@ int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidge
   auto owner = [&]() -> QWidget* { return modeDialog ? modeDialog.data() : parent; };
 
   StartupCallbacks dialogs;
-  dialogs.chooseClassification = [&] { return RunClassificationDialog(ctx, port, parent); };
+  dialogs.chooseClassification = [&] { return RunClassificationDialog(ctx.textTable, port, parent); };
   dialogs.runModeDialog = [&](const std::function<bool(const ModeChoice&)>& ok) {
-    StartupModeDialog dlg(ctx, port, ok, parent);
+    StartupModeDialog dlg(ctx.textTable, port, ctx.classification(), ok, parent);
     modeDialog = &dlg;
     const bool accepted = dlg.exec() == QDialog::Accepted;
     modeDialog = nullptr;
@@ -31,14 +32,14 @@ int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidge
   };
   const StationDefinitionFn define =
       parts.runStationDefinition ? parts.runStationDefinition
-                                 : StationDefinitionFn([](QWidget* p, core::LoaderContext& c) {
-                                     return RunStationDefinition(p, c);
+                                 : StationDefinitionFn([&port](QWidget* p, core::LoaderContext& c) {
+                                     return RunStationDefinition(p, c.textTable, port, c.store);
                                    });
   dialogs.defineStations = [&] { return define(owner(), ctx) == QDialog::Accepted; };
   dialogs.selectStations = [&](StationFlags& flags) {
     StationSelectionDialog::Flags f{};
     std::copy(flags.begin(), flags.end(), f.begin());
-    if (!RunStationSelection(ctx, port, f, owner())) return false;
+    if (!RunStationSelection(ctx.textTable, port, f, owner())) return false;
     std::copy(f.begin(), f.end(), flags.begin());
     return true;
   };
