@@ -21,10 +21,10 @@
 
 #include "bench/sim_process.h"
 #include "loader/app/loader_context.h"
+#include "loader/app/startup_sequence.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/link/link.h"
-#include "loader/app/startup_sequence.h"
 #include "loader/transfer/transfer_engine.h"
 #include "platform/regular_file.h"
 #include "platform/scripted_user_port.h"

@@ -145,7 +145,7 @@ int RunTrend(const CommandCall& call) {
                  "with the row's decimals\n";
   }
 
-  trend::TrendFeature feature(ctx);
+  trend::TrendFeature feature(core::TrendSurroundingsOf(ctx));
   trend::TrendBlocks& blocks = feature.Blocks();
   if (blocks.Create(run, "") != 0) {
     std::cerr << "vrxctl: the trend blocks cannot be made: " << blocks.Error() << "\n";

@@ -169,17 +169,20 @@ int main(int argc, char** argv) {
   int rc = 1;
   QTimer::singleShot(0, &app, [&] {
     if (command == "define") {
-      const bool ok = setup::ui::RunStationDefinition(nullptr, *ctx) == QDialog::Accepted;
+      const bool ok = setup::ui::RunStationDefinition(nullptr, ctx->textTable, port, ctx->store) ==
+                      QDialog::Accepted;
       std::printf("%s\n", ok ? "accepted" : "cancelled");
       rc = ok ? 0 : 1;
     } else if (command == "add") {
-      const auto added = setup::ui::RunAddStations(nullptr, *ctx);
+      const auto added = setup::ui::RunAddStations(
+          nullptr, {ctx->store, ctx->catalogue, ctx->textTable, ctx->port}, port);
       std::printf(added.empty() ? "none" : "added");
       for (int s : added) std::printf(" %d", s);
       std::printf("\n");
       rc = added.empty() ? 1 : 0;
     } else if (command == "remove") {
-      const int removed = setup::ui::RunRemoveStation(nullptr, *ctx, editor);
+      const int removed = setup::ui::RunRemoveStation(
+          nullptr, {ctx->store, ctx->catalogue, ctx->textTable, ctx->port}, port, editor);
       if (removed)
         std::printf("removed %d\n", removed);
       else

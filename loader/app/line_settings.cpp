@@ -18,7 +18,7 @@ link::ComSetModel MakeComSetModel(const LoaderContext& ctx) {
 }
 
 link::ComSetResult ApplyComSettings(LoaderContext& ctx, const link::ComSetChoices& chosen,
-                              const std::function<void()>& writeFavorites) {
+                                    const std::function<void()>& writeFavorites) {
   link::ComSetResult result;
   // A running transfer reads the command mode and the tables of the
   // language folder on every step; switching either under it would wreck

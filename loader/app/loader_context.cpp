@@ -44,9 +44,9 @@ transfer::FileCommandSurroundings FileCommands(LoaderContext& ctx) {
 }
 
 trend::TrendSurroundings TrendSurroundingsOf(LoaderContext& ctx) {
-  return {ctx.link,       ctx.store,         ctx.catalogue,    ctx.textTable,
-          ctx.sync.mutexTrend, *ctx.clock,   ctx.paths,        ctx.languageFolder,
-          ctx.instanceName,    ctx.comSettings, ctx.port};
+  return {ctx.link,   ctx.store, ctx.catalogue,      ctx.textTable,    ctx.sync.mutexTrend,
+          *ctx.clock, ctx.paths, ctx.languageFolder, ctx.instanceName, ctx.comSettings,
+          ctx.port};
 }
 
 }  // namespace vrx::core

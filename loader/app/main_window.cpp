@@ -187,15 +187,11 @@ bool MainWindow::CreateClient() {
   sheet_->relatedScreen = true;
   // What the sheet's context menu opens in other features' windows.
   sheet_->openRelated = [this] { monitor::ui::RunRelatedScreen(port_, *session_, *sheet_); };
-  sheet_->openAddStations = [this] {
-    setup::ui::RunAddStations(sheet_, StationCommands(), port_);
-  };
+  sheet_->openAddStations = [this] { setup::ui::RunAddStations(sheet_, StationCommands(), port_); };
   sheet_->openRemoveStation = [this] {
     setup::ui::RunRemoveStation(sheet_, StationCommands(), port_, session_->Editor());
   };
-  sheet_->openStationMove = [this] {
-    utility::ui::RunStationNoChange(*session_, port_, sheet_);
-  };
+  sheet_->openStationMove = [this] { utility::ui::RunStationNoChange(*session_, port_, sheet_); };
   sheet_->chooseStations = [this](std::array<int, catalogue::kStations>& stations) {
     return setup::ui::RunStationSelection(ctx_.textTable, port_, stations, sheet_);
   };
@@ -459,7 +455,9 @@ transfer::TransferEngine& MainWindow::Engine() {
     engine_ = std::make_unique<transfer::TransferEngine>(ctx_.link, ctx_.store, ctx_.catalogue,
                                                          ctx_.meter);
     // The backup offered before an upload is the ordinary save.
-    engine_->saveParameterFile = [this] { return transfer::SaveParameterFile(FileCommands(ctx_)) >= 0 ? 0 : -1; };
+    engine_->saveParameterFile = [this] {
+      return transfer::SaveParameterFile(FileCommands(ctx_)) >= 0 ? 0 : -1;
+    };
   }
   return *engine_;
 }

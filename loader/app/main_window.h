@@ -91,7 +91,7 @@ class MainWindow : public QMainWindow {
 
   QAction* Action(int command) const;
   QMenu* Popup(int position) const;
-  MeterBar* MeterBar() const { return meterBar_; }
+  MeterBar* Meter() const { return meterBar_; }
   QStatusBar* MessageBar() const { return messageBar_; }
   QSplitter* Splitter() const { return splitter_; }
   StationTreeView* Tree() const { return tree_; }

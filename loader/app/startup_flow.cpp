@@ -22,7 +22,9 @@ int RunStartupFlow(core::LoaderContext& ctx, shell::ui::QtUserPort& port, QWidge
   auto owner = [&]() -> QWidget* { return modeDialog ? modeDialog.data() : parent; };
 
   StartupCallbacks dialogs;
-  dialogs.chooseClassification = [&] { return RunClassificationDialog(ctx.textTable, port, parent); };
+  dialogs.chooseClassification = [&] {
+    return RunClassificationDialog(ctx.textTable, port, parent);
+  };
   dialogs.runModeDialog = [&](const std::function<bool(const ModeChoice&)>& ok) {
     StartupModeDialog dlg(ctx.textTable, port, ctx.classification(), ok, parent);
     modeDialog = &dlg;

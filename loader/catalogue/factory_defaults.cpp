@@ -9,8 +9,7 @@
 
 namespace vrx::catalogue {
 
-int ApplyAnalogDefaultsAtControlPositions(StationStore& store,
-                                          Catalogue& catalogue, int kind) {
+int ApplyAnalogDefaultsAtControlPositions(StationStore& store, Catalogue& catalogue, int kind) {
   std::string outlinePath, definitionPath;
   if (catalogue.ListFilePath(kind, outlinePath) != catalogue::kTableOk ||
       catalogue.DefinitionFilePath(kind, definitionPath) != catalogue::kTableOk)

@@ -1,8 +1,8 @@
 #include "loader/editing/sheet_comparison.h"
 
 #include "loader/catalogue/definition_tables.h"
-#include "loader/link/link.h"
 #include "loader/catalogue/factory_defaults.h"
+#include "loader/link/link.h"
 #include "loader/transfer/transfer_engine.h"
 
 namespace vrx::editing {

@@ -491,7 +491,9 @@ SheetChange SheetEditor::Undo() {
         if (!row || row->dataType != e.dataType || !samePlace) return std::nullopt;
         return SheetTarget(env_.sheet, e.column, e.row);
       },
-      [&](const UndoEntry& e) { change.cells.push_back({e.column, e.row}); });
+      [&](const UndoEntry& e) {
+        change.cells.push_back({e.column, e.row});
+      });
   switch (outcome.halt) {
     case ValueEditor::UndoHalt::NotShown: Tell(change, text_id::kModelMismatch); break;
     case ValueEditor::UndoHalt::Refused: Tell(change, outcome.refusalText); break;

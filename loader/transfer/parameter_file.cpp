@@ -51,7 +51,8 @@ class CurrentFolderGuard {
 
 void TellFailure(const FileCommandSurroundings& env) {
   if (env.port)
-    env.port->Message(env.texts.GetText(kTextFileFailed), platform::Buttons::Ok, platform::Icon::Error);
+    env.port->Message(env.texts.GetText(kTextFileFailed), platform::Buttons::Ok,
+                      platform::Icon::Error);
 }
 
 // -1 for errors of creating the file, -2 for errors while writing it.
@@ -153,8 +154,9 @@ std::int64_t SaveThroughDialog(const FileCommandSurroundings& env, bool& cancell
 
 std::int64_t RunOpenFileCommand(const FileCommandSurroundings& env) {
   if (!env.port) return kFileCannotOpen;
-  const platform::Answer a = env.port->Message(
-      env.texts.GetText(kTextBackupQuestion), platform::Buttons::OkCancel, platform::Icon::Question);
+  const platform::Answer a =
+      env.port->Message(env.texts.GetText(kTextBackupQuestion), platform::Buttons::OkCancel,
+                        platform::Icon::Question);
   if (a == platform::Answer::Ok) {
     // The user's Cancel in the save dialog goes on; a failed backup stops.
     bool cancelled = false;

@@ -7,10 +7,11 @@
 #include "loader/base/com_settings.h"
 #include "loader/base/paths.h"
 #include "loader/catalogue/text_table.h"
-#include "platform/user_port.h"
 #include "loader/catalogue/value_format.h"
 #include "platform/atomic_file.h"
+#include "platform/named_lock.h"
 #include "platform/regular_file.h"
+#include "platform/user_port.h"
 #include "platform/window_registry.h"
 
 namespace vrx::trend {
@@ -48,7 +49,7 @@ int TrendFeature::CreateBlocks() {
     if (env_.port) {
       const std::string codePage = CodePageOfLanguage(env_.settings.language);
       std::string text = env_.settings.language == 0 ? FromUtf8(kBlocksFailedJa, codePage)
-                                                        : std::string(kBlocksFailedEn);
+                                                     : std::string(kBlocksFailedEn);
       env_.port->Message(text + "\n" + blocks_.Error(), platform::Buttons::Ok,
                          platform::Icon::Error);
     }
@@ -68,7 +69,9 @@ void TrendFeature::ReleaseBlocks() {
 }
 
 TrendDefSession::TrendDefSession(TrendFeature& feature, int trend)
-    : feature_(feature), env_(feature.Surroundings()), trend_(trend >= 1 && trend <= 3 ? trend : 1) {}
+    : feature_(feature),
+      env_(feature.Surroundings()),
+      trend_(trend >= 1 && trend <= 3 ? trend : 1) {}
 
 int TrendDefSession::TrendOfCaption(std::string_view caption) {
   if (caption.empty()) return 0;
@@ -90,8 +93,7 @@ void TrendDefSession::Open() {
   TrendDefinitionSet& set = feature_.Sampler().Set(trend_);
   current_ = set;
   const std::string text = ReadLanguageFile(kTrendDefineFile);
-  if (!text.empty())
-    ReadTrendDefinitions(text, env_.texts.GetFixedText(kUnusedItemText), current_);
+  if (!text.empty()) ReadTrendDefinitions(text, env_.texts.GetFixedText(kUnusedItemText), current_);
   LoadPenDefinitions(env_.catalogue, ReadLanguageFile("AddContList.csv"), current_);
   current_.selectedGroup = 0;
   if (!feature_.Sampler().Running(trend_)) set = current_;

@@ -35,11 +35,11 @@ struct TrendSurroundings {
   const catalogue::TextTable& texts;
   platform::NamedLock& mutexTrend;  // "MUTEX_TREND"
   platform::Clock& clock;
-  const core::Paths& paths;            // runtime, program, work and data folders
-  const std::string& languageFolder;   // the language's files below the file folder
-  const std::string& instanceName;     // which copy of the loader this is
-  const core::ComSettings& settings;   // the language of the blocks' failure message
-  platform::UserPort* const& port;     // that message; may be null
+  const core::Paths& paths;           // runtime, program, work and data folders
+  const std::string& languageFolder;  // the language's files below the file folder
+  const std::string& instanceName;    // which copy of the loader this is
+  const core::ComSettings& settings;  // the language of the blocks' failure message
+  platform::UserPort* const& port;    // that message; may be null
 };
 
 class TrendFeature {

@@ -11,10 +11,10 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include "loader/catalogue/classification.h"
 #include "loader/editing/ui/command_poll_dialog.h"
 #include "loader/editing/ui/sheet_model.h"
 #include "loader/editing/ui/value_input.h"
-#include "loader/catalogue/classification.h"
 #include "loader/link/transfer_status.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"

@@ -9,8 +9,8 @@
 
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/link/link.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/link/link.h"
 #include "loader/monitor/ui/picture_loader.h"
 #include "loader/ui/qt_user_port.h"
 

@@ -144,8 +144,8 @@ RelatedParametersDialog::RelatedParametersDialog(editing::EditingSession& sessio
       port_(port),
       editor_(session.Editor()),
       sheet_(session.Sheet()),
-      core_(RelatedSurroundings{sheet_, editor_, env_.store, env_.catalogue, env_.texts,
-                                env_.port}) {
+      core_(
+          RelatedSurroundings{sheet_, editor_, env_.store, env_.catalogue, env_.texts, env_.port}) {
   setObjectName("CDetailDlg");
   setModal(true);
   setWindowTitle(shell::ui::UiText(env_.texts, port, text_id::kRelatedParameters));

@@ -21,7 +21,7 @@ class QtUserPort;
 namespace vrx::editing {
 class EditingSession;
 struct SessionSurroundings;
-}
+}  // namespace vrx::editing
 namespace vrx::editing::ui {
 class ParameterSheetView;
 }

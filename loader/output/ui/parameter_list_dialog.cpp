@@ -15,12 +15,12 @@
 #include "common/codepage.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
-#include "loader/catalogue/text_table.h"
-#include "platform/user_port.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/editing/station_tree.h"
 #include "loader/output/parameter_list_output.h"
 #include "loader/ui/qt_user_port.h"
+#include "platform/user_port.h"
 
 namespace vrx::output::ui {
 
@@ -53,8 +53,7 @@ ParameterListDialog::ParameterListDialog(const ParameterListSurroundings& env,
   kindRow->addWidget(kinds_);
   layout->addWidget(kindGroup);
 
-  auto* commentGroup =
-      new QGroupBox(UiText(env.texts, port, text_id::kParameterListComment), this);
+  auto* commentGroup = new QGroupBox(UiText(env.texts, port, text_id::kParameterListComment), this);
   commentGroup->setObjectName("ctl1116");
   auto* commentRow = new QHBoxLayout(commentGroup);
   comment_ = new QLineEdit(QStringLiteral("user comment"), commentGroup);

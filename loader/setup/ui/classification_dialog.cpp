@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/ui/dialog_buttons.h"
 #include "loader/ui/qt_user_port.h"
 

@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/classification.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/ui/dialog_buttons.h"
 #include "loader/ui/qt_user_port.h"
 
@@ -33,10 +33,10 @@ StartupModeDialog::StartupModeDialog(const catalogue::TextTable& texts,
   group_ = new QGroupBox(UiText(texts, port, text_id::kStartupModeGroup), this);
   group_->setObjectName("ctl1064");
   auto* inGroup = new QVBoxLayout(group_);
-  const int texts[3] = {text_id::kStartInitialValues, text_id::kStartFromFile,
-                        text_id::kStartFromModules};
+  const int modeTexts[3] = {text_id::kStartInitialValues, text_id::kStartFromFile,
+                            text_id::kStartFromModules};
   for (int i = 0; i < 3; ++i) {
-    radios_[i] = new QRadioButton(UiText(texts, port, texts[i]), group_);
+    radios_[i] = new QRadioButton(UiText(texts, port, modeTexts[i]), group_);
     radios_[i]->setObjectName(QString("ctl%1").arg(1056 + i));
     inGroup->addWidget(radios_[i]);
   }
@@ -65,8 +65,7 @@ ModeChoice StartupModeDialog::Choice() const {
   ModeChoice c;
   for (int i = 0; i < 3; ++i)
     if (radios_[i]->isChecked()) c.mode = static_cast<StartupMode>(i);
-  c.connectionSpecification =
-      !communication_ && connection_->isChecked();
+  c.connectionSpecification = !communication_ && connection_->isChecked();
   return c;
 }
 

@@ -144,8 +144,8 @@ std::vector<int> RunAddStations(QWidget* parent, const StationCommandSurrounding
 int RunRemoveStation(QWidget* parent, const StationCommandSurroundings& env,
                      const shell::ui::QtUserPort& port, editing::ValueEditor& editor) {
   return RemoveStation(env, [&] {
-    return editing::ui::RunStationPick(env.texts, port, editor,
-                                       editing::InputContext::PickRemove, parent);
+    return editing::ui::RunStationPick(env.texts, port, editor, editing::InputContext::PickRemove,
+                                       parent);
   });
 }
 

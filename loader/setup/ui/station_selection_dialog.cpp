@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "loader/catalogue/text_table.h"
 #include "loader/catalogue/text_ids.h"
+#include "loader/catalogue/text_table.h"
 #include "loader/ui/dialog_buttons.h"
 #include "loader/ui/qt_user_port.h"
 

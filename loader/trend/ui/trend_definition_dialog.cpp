@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
+#include "loader/catalogue/text_ids.h"
 #include "loader/catalogue/text_table.h"
+#include "loader/ui/qt_user_port.h"
 #include "platform/named_lock.h"
 #include "platform/user_port.h"
-#include "loader/catalogue/text_ids.h"
-#include "loader/ui/qt_user_port.h"
 
 namespace vrx::trend::ui {
 
@@ -148,7 +148,8 @@ QString TrendDefinitionDialog::Text(int n) const {
 
 void TrendDefinitionDialog::Tell(int n) const {
   if (platform::UserPort* user = feature_.Surroundings().port)
-    user->Message(feature_.Surroundings().texts.GetText(n), platform::Buttons::Ok, platform::Icon::None);
+    user->Message(feature_.Surroundings().texts.GetText(n), platform::Buttons::Ok,
+                  platform::Icon::None);
 }
 
 std::string TrendDefinitionDialog::Bytes(const QString& text) const {

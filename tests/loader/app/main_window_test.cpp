@@ -126,11 +126,11 @@ TEST_F(MainFrame, EnglishCaptionsAndLayout) {
   }
 
   EXPECT_EQ(f->Splitter()->widget(0)->width(), MainWindow::kTreeWidth);
-  EXPECT_EQ(f->MeterBar()->FirstPart()->width(), f->width() / 2);
+  EXPECT_EQ(f->Meter()->FirstPart()->width(), f->width() / 2);
   f->resize(1200, 600);
   QApplication::processEvents();
-  EXPECT_EQ(f->MeterBar()->FirstPart()->width(), 600);
-  EXPECT_EQ(f->MeterBar()->Progress()->maximum(), 100);
+  EXPECT_EQ(f->Meter()->FirstPart()->width(), 600);
+  EXPECT_EQ(f->Meter()->Progress()->maximum(), 100);
   // The synchronisation objects exist once the client area does.
   EXPECT_TRUE(f->Sync().created);
 }
@@ -402,7 +402,7 @@ TEST_F(MainFrame, MeterFollowsTheTransferThread) {
   });
   worker.join();
   QApplication::processEvents();
-  EXPECT_EQ(f->MeterBar()->Position(), 50);
+  EXPECT_EQ(f->Meter()->Position(), 50);
 }
 
 TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {

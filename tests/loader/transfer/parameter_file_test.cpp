@@ -207,7 +207,7 @@ TEST(SaveParameterFile, SaveThenLoadGivesTheSetBack) {
   d.Store().stationExists[5] = 1;
   d.Store().SetWriteMark(5, 40000);
   d.port.files = {path};
-  ASSERT_EQ(LoadParameterFile(d.ctx), kParameterFileSize);
+  ASSERT_EQ(LoadParameterFile(core::FileCommands(d.ctx)), kParameterFileSize);
   for (int s = 1; s <= catalogue::kStations; ++s) {
     EXPECT_EQ(d.Store().stationExists[s], c.Store().stationExists[s]) << s;
     EXPECT_EQ(0, std::memcmp(d.Store().Record(s).registerImage, c.Store().Record(s).registerImage,
@@ -256,7 +256,7 @@ TEST(SaveParameterFile, CurrentFolderIsSetBack) {
   c.port.files = {c.dir / "p.dat", c.dir / "p.dat"};
   EXPECT_EQ(SaveParameterFile(core::FileCommands(c.ctx)), kParameterFileSize);
   EXPECT_EQ(std::filesystem::current_path(), before);
-  EXPECT_EQ(LoadParameterFile(c.ctx), kParameterFileSize);
+  EXPECT_EQ(LoadParameterFile(core::FileCommands(c.ctx)), kParameterFileSize);
   EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
@@ -363,7 +363,7 @@ TEST(LoadParameterFile, FailuresLeaveTheStoreAndAreTold) {
     const std::string path = c.dir / "p.dat";
     if (k.contents != "-") test::WriteFileBytes(path, k.contents);
     if (!k.cancel) c.port.files = {path};
-    EXPECT_EQ(LoadParameterFile(c.ctx), k.result) << k.name;
+    EXPECT_EQ(LoadParameterFile(core::FileCommands(c.ctx)), k.result) << k.name;
     ASSERT_EQ(c.port.messages.size(), k.messages) << k.name;
     if (k.messages) {
       EXPECT_EQ(c.port.messages[0], "cannot open the file") << k.name;

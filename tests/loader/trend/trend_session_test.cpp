@@ -219,7 +219,8 @@ TEST(TrendBlocks, ALoaderStartingLeavesTheTrendsOtherProgramsSample) {
                                                  blocks.Scratch()};
     for (TrendBuffer* b : buffers) b->lastIndex = 77;
     test::OtherProgramSampling other(f.ctx.paths.runtimeDir, c.digit, c.trend);
-    TrendFeature starting(core::TrendSurroundingsOf(f.ctx));  // a second loader copy of the same digit starts
+    TrendFeature starting(
+        core::TrendSurroundingsOf(f.ctx));  // a second loader copy of the same digit starts
     ASSERT_EQ(starting.CreateBlocks(), 0);
     for (std::size_t i = 0; i < buffers.size(); ++i)
       EXPECT_EQ(buffers[i]->lastIndex, c.kept[i] ? 77

@@ -87,7 +87,7 @@ class TrendWindow : public ::testing::Test {
 TEST_F(TrendWindow, ShowsTheBufferAndClosesWhenTheLoaderAsks) {
   trend::TrendBuffer* b = MakeBuffer("VRXLD_LDTrBuf2");
   const ViewerLaunch launch = ParseViewerParams({"/0", "/2"});
-  TrendWindow frame(launch, names, "CP1252", run);
+  ui::TrendWindow frame(launch, names, "CP1252", run);
   frame.show();
   ASSERT_EQ(frame.StartView(), 0);
   EXPECT_EQ(frame.windowTitle(), QStringLiteral("TrendDisplay - Trend1_2"));
@@ -122,7 +122,7 @@ TEST_F(TrendWindow, ShowsTheBufferAndClosesWhenTheLoaderAsks) {
 
 TEST_F(TrendWindow, ScaleSelectorChoosesThePenOfTheValueLabels) {
   MakeBuffer("LDTrendBuffer");
-  TrendWindow frame(ParseViewerParams({}), names, "CP1252", run);
+  ui::TrendWindow frame(ParseViewerParams({}), names, "CP1252", run);
   frame.show();
   ASSERT_EQ(frame.StartView(), 0);
   EXPECT_EQ(frame.View()->Frame().valueLabels[0].text, "400.0");
@@ -139,7 +139,7 @@ TEST_F(TrendWindow, ScaleSelectorChoosesThePenOfTheValueLabels) {
 TEST_F(TrendWindow, BufferThatCannotBeOpenedLeavesAPassiveWindow) {
   // A block of that name that is not a trend buffer.
   ASSERT_EQ(block.Create(run, "VRXLD1_LDTrBuf3", 100), 0);
-  TrendWindow frame(ParseViewerParams({"/1", "/3"}), names, "CP1252", run);
+  ui::TrendWindow frame(ParseViewerParams({"/1", "/3"}), names, "CP1252", run);
   frame.show();
   EXPECT_EQ(frame.StartView(), EINVAL);
   EXPECT_FALSE(frame.View()->Ready());
@@ -155,7 +155,7 @@ TEST_F(TrendWindow, BufferThatCannotBeOpenedLeavesAPassiveWindow) {
 }
 
 TEST_F(TrendWindow, MenuCaptionsFromTheNameTableAndTheAboutBox) {
-  TrendWindow frame(ParseViewerParams({}), names, "CP1252", std::string());
+  ui::TrendWindow frame(ParseViewerParams({}), names, "CP1252", std::string());
   const QList<QAction*> menus = frame.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
@@ -174,14 +174,14 @@ TEST_F(TrendWindow, MenuCaptionsFromTheNameTableAndTheAboutBox) {
 
   // Without a table the menus keep captions they can be opened by.
   NameTable none;
-  TrendWindow bare(ParseViewerParams({}), none, "CP1252", std::string());
+  ui::TrendWindow bare(ParseViewerParams({}), none, "CP1252", std::string());
   EXPECT_EQ(bare.menuBar()->actions()[0]->text(), QStringLiteral("&File"));
   EXPECT_FALSE(bare.menuBar()->actions()[0]->text().isEmpty());
 
   // Japanese texts are decoded from the loader's code page.
   NameTable ja;
   ja.Parse(std::string("1,\x83\x74\x83\x40\x83\x43\x83\x8B(&F)\r\n"));  // ファイル(&F) in CP932
-  TrendWindow jaFrame(ParseViewerParams({}), ja, "CP932", std::string());
+  ui::TrendWindow jaFrame(ParseViewerParams({}), ja, "CP932", std::string());
   EXPECT_EQ(jaFrame.menuBar()->actions()[0]->text(), QString::fromUtf8("ファイル(&F)"));
 }
 

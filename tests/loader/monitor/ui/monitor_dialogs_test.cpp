@@ -315,6 +315,7 @@ TEST_F(RelatedScreenWindow, JpegPictureAndDocumentWithManual) {
   EXPECT_TRUE(opened.endsWith("/file/language2/BMP/VRX_manual.pdf")) << opened.toStdString();
   // A document that is not there is not opened.
   ctx.languageFolder = "language9";
+  ctx.catalogue.SetLanguageDir(ctx.LanguageDir());  // as a language switch does
   opened.clear();
   EXPECT_FALSE(doc->OpenManual());
   EXPECT_TRUE(opened.isEmpty());

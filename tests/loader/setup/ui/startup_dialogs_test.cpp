@@ -15,11 +15,11 @@
 
 #include "loader/app/loader_context.h"
 #include "loader/app/startup.h"
+#include "loader/app/startup_flow.h"
 #include "loader/app/working_folder.h"
 #include "loader/catalogue/definition_tables.h"
 #include "loader/catalogue/station_store.h"
 #include "loader/setup/ui/classification_dialog.h"
-#include "loader/app/startup_flow.h"
 #include "loader/setup/ui/startup_mode_dialog.h"
 #include "loader/setup/ui/station_definition_dialog.h"
 #include "loader/setup/ui/station_selection_dialog.h"
@@ -85,7 +85,7 @@ void Click(QWidget* dialog, const char* name) {
 }
 
 TEST_F(StartupDialogs, ClassificationDialogOffersTheFourInOrder) {
-  ClassificationDialog dlg(ctx, port);
+  ClassificationDialog dlg(ctx.textTable, port);
   EXPECT_EQ(dlg.windowTitle(), Text(166));
   ASSERT_EQ(dlg.List()->count(), 4);
   const int texts[] = {167, 168, 173, 190};
@@ -105,12 +105,13 @@ TEST_F(StartupDialogs, ClassificationDialogOffersTheFourInOrder) {
     m->findChild<QComboBox*>("classificationList")->setCurrentIndex(2);
     Click(m, "cancel");
   }});
-  EXPECT_EQ(RunClassificationDialog(ctx, port), std::nullopt);
+  EXPECT_EQ(RunClassificationDialog(ctx.textTable, port), std::nullopt);
 }
 
 TEST_F(StartupDialogs, ModeDialogTextsAndTheCheckBoxOfTheControllerSystem) {
   int presses = 0;
-  StartupModeDialog dlg(ctx, port, [&](const ModeChoice&) { return ++presses, false; });
+  StartupModeDialog dlg(ctx.textTable, port, ctx.classification(),
+                        [&](const ModeChoice&) { return ++presses, false; });
   EXPECT_EQ(dlg.windowTitle(), Text(20));
   EXPECT_EQ(dlg.Group()->title(), Text(26));
   EXPECT_EQ(dlg.Radio(StartupMode::InitialValues)->text(), Text(21));
@@ -139,7 +140,8 @@ TEST_F(StartupDialogs, ModeDialogTextsAndTheCheckBoxOfTheControllerSystem) {
 
 TEST_F(StartupDialogs, ModeDialogOfACommunicationClassificationHasNoCheckBox) {
   ctx.catalogue.classification = catalogue::Classification::ProfCom;
-  StartupModeDialog dlg(ctx, port, [](const ModeChoice&) { return true; });
+  StartupModeDialog dlg(ctx.textTable, port, ctx.classification(),
+                        [](const ModeChoice&) { return true; });
   EXPECT_TRUE(dlg.ConnectionCheck()->isHidden());
   dlg.ConnectionCheck()->setChecked(true);  // whatever it holds, it counts for nothing
   dlg.Radio(StartupMode::ModuleData)->setChecked(true);

@@ -247,7 +247,8 @@ TEST_F(StationDialogs, AddStationsThroughTheDefinitionDialog) {
     Click(dlg.OkButton());
   });
   test::StoreNoticeLog notices{ctx.store};
-  EXPECT_EQ(RunAddStations(nullptr, {ctx.store, ctx.catalogue, ctx.textTable, ctx.port}, port), std::vector<int>{2});
+  EXPECT_EQ(RunAddStations(nullptr, {ctx.store, ctx.catalogue, ctx.textTable, ctx.port}, port),
+            std::vector<int>{2});
   EXPECT_EQ(ctx.store.Record(2).ModelCode(), kControl);
   EXPECT_EQ(notices.stationNotices, 1);
 }

@@ -43,7 +43,7 @@ StationSelectionDialog::Flags Flags(std::initializer_list<int> stations) {
 
 TEST_F(StationSelection, TextsFromTheTable) {
   auto flags = Flags({});
-  StationSelectionDialog dlg(ctx, port, flags);
+  StationSelectionDialog dlg(ctx.textTable, port, flags);
   ASSERT_FALSE(Text(145).isEmpty());
   EXPECT_EQ(dlg.windowTitle(), Text(145));
   EXPECT_EQ(dlg.Group(0)->title(), Text(146));
@@ -65,7 +65,7 @@ TEST_F(StationSelection, TextsFromTheTable) {
 
 TEST_F(StationSelection, PresetChecksExactlyTheGivenStations) {
   auto flags = Flags({1, 2, 17});
-  StationSelectionDialog dlg(ctx, port, flags);
+  StationSelectionDialog dlg(ctx.textTable, port, flags);
   for (int s = 1; s <= 32; ++s)
     EXPECT_EQ(dlg.CheckBox(s)->isChecked(), s == 1 || s == 2 || s == 17) << s;
 }
@@ -102,7 +102,7 @@ TEST_F(StationSelection, OkAndCancel) {
       for (int s : c.clicks) QTest::keyClick(dlg->CheckBox(s), Qt::Key_Space);
       QTest::mouseClick(c.ok ? dlg->OkButton() : dlg->CancelButton(), Qt::LeftButton);
     });
-    accepted = RunStationSelection(ctx, port, flags);
+    accepted = RunStationSelection(ctx.textTable, port, flags);
     EXPECT_EQ(accepted, c.accepted) << c.name;
     EXPECT_EQ(flags, c.ok ? c.expected : before) << c.name;
   }
