@@ -27,6 +27,8 @@ struct ComSettings {
   // "Com_device_<n>": the device of COM number n (1..9) when the user named
   // one (read only, never written); empty = found by the port scan.
   std::array<std::string, 10> comDevice{};
+
+  bool operator==(const ComSettings&) const = default;
 };
 
 enum class SettingsDirection { Load, Save };

@@ -48,6 +48,8 @@ struct ComSetChoices {
   int onlineFlag = -1;  // 0 offline, 1 online
   int commandMode = -1;
   int language = -1;
+
+  bool operator==(const ComSetChoices&) const = default;
 };
 
 struct ComSetModel {

@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_edit_lock.h"
 #include "platform/runtime_dir.h"
+#include "tests/cli/vrxctl_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
@@ -41,35 +42,15 @@ void SetRegisterInFile(std::string& bytes, int station, int reg, int value) {
   bytes.at(at + 1) = static_cast<char>(value >> 8);
 }
 
-class CommandFiles : public ::testing::Test {
+class CommandFiles : public test::VrxctlFixture {
  protected:
   void SetUp() override {
-    fs::create_directories(dir / "run");
-    fs::create_directories(dir / "work");  // --workdir names a folder that exists
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    VrxctlFixture::SetUp();
     std::string errors;
     ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,2=VRXBHKN00GC --out '" + file + "'", errors), 0)
         << errors;
   }
-  // The shell command that runs vrxctl offline in English, its errors into
-  // the file named.
-  std::string Command(const std::string& args, const std::string& errors) const {
-    return "env VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() + "' '" +
-           test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-           "' --language 2 --port '" + dir / "no-line" + "' " + args + " 2>'" + errors + "'";
-  }
-  int Run(const std::string& args, std::string& errors) {
-    const std::string err = dir / "stderr.txt";
-    test::ChildProcess p("/bin/sh", {"-c", "exec " + Command(args, err)});
-    while (p.ReadLine() != "<eof>") {
-    }
-    const int rc = p.Wait();
-    errors = test::ReadFileBytes(err);
-    return rc;
-  }
-  std::string RuntimeDir() const { return dir / "run"; }
 
-  test::TempDir dir;
   const std::string file = dir / "p.dat";
 };
 
@@ -147,8 +128,9 @@ TEST_F(CommandFiles, EditsOfOneFileAtOnceAllArrive) {
     std::string script;
     for (std::size_t i = 0; i < edits.size(); ++i) {
       const std::string rc = dir / ("rc" + std::to_string(i));
-      script += "(" + Command(with(edits[i], file), dir / ("err" + std::to_string(i))) +
-                "; echo $? >'" + rc + "') & ";
+      // (The inner subshell becomes vrxctl; the outer one keeps its exit code.)
+      script += "((" + Command(with(edits[i], file), dir / ("err" + std::to_string(i))) +
+                "); echo $? >'" + rc + "') & ";
     }
     test::ChildProcess p("/bin/sh", {"-c", script + "wait"});
     while (p.ReadLine(60000) != "<eof>") {
@@ -188,9 +170,9 @@ TEST_F(CommandFiles, AnEditWaitsForTheOneInProgress) {
   const int sv = RegisterInFile(image, 1, 41001);
 
   const std::string err = dir / "waiting.txt";
-  // exec: the process is vrxctl itself, whose open files are looked at.
-  test::ChildProcess waiting(
-      "/bin/sh", {"-c", "exec " + Command("set '" + file + "' 1.1 SV=11 --lock-wait 600", err)});
+  // The process is vrxctl itself (exec'd), whose open files are looked at.
+  test::ChildProcess waiting("/bin/sh",
+                             {"-c", Command("set '" + file + "' 1.1 SV=11 --lock-wait 600", err)});
   // Until it waits for the lock (or, without one, has already ended).
   for (int i = 0; i < 1000 && !HasOpen(waiting.Pid(), lockFile) && !Ended(waiting.Pid()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "loader/catalogue/station_store.h"
-#include "tests/support/child_process.h"
+#include "tests/cli/vrxctl_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace vrx {
@@ -63,37 +63,12 @@ std::uint16_t* Block(StationRecord& r, int channel) {
   return r.registerImage + 10000 + 1000 * channel;
 }
 
-class CopyCommands : public ::testing::Test {
+class CopyCommands : public test::VrxctlFixture {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-  }
-  // vrxctl offline in English; the errors apart from the output.
-  int Run(const std::string& args, std::string& errors, const std::string& env = {}) {
-    const std::string err = dir / "stderr.txt";
-    const std::string cmd = env + " VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" +
-                            dir.Path() + "' '" + test::ProductBinary("vrxctl") + "' --workdir '" +
-                            dir / "work" + "' --language 2 --port '" + dir / "no-line" + "' " +
-                            args + " 2>'" + err + "'";
-    test::ChildProcess p("/bin/sh", {"-c", cmd});
-    output.clear();
-    for (;;) {
-      std::string l = p.ReadLine();
-      if (l == "<eof>" || l == "<timeout>") break;
-      output.push_back(l);
-    }
-    const int rc = p.Wait();
-    errors = test::ReadFileBytes(err);
-    return rc;
-  }
   static ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  test::TempDir dir;
-  std::vector<std::string> output;
   const std::string file = dir / "plant.dat";
 };
 
@@ -241,13 +216,12 @@ TEST_F(CopyCommands, WrongCommandLines) {
 
 // The printed list as a PDF, with no display and no platform named.
 TEST_F(CopyCommands, ListPdfWithoutADisplay) {
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   std::string errors;
   ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,3=VRXBHKN00GC --out '" + file + "'", errors), 0)
       << errors;
   const std::string narrow = dir / "two.pdf";
-  ASSERT_EQ(Run("list '" + file + "' --kind 1 --pdf '" + narrow + "'", errors,
-                "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
-            0)
+  ASSERT_EQ(Run("list '" + file + "' --kind 1 --pdf '" + narrow + "'", errors, noDisplay), 0)
       << errors;
   EXPECT_TRUE(output.empty()) << "the PDF, not the CSV";
   // Sixteen control stations run over more pages than two.
@@ -255,9 +229,7 @@ TEST_F(CopyCommands, ListPdfWithoutADisplay) {
   for (int s = 2; s <= 16; ++s) sixteen += "," + std::to_string(s) + "=VRXASKK00GC";
   ASSERT_EQ(Run("init --stations " + sixteen + " --out '" + file + "'", errors), 0) << errors;
   const std::string wide = dir / "sixteen.pdf";
-  ASSERT_EQ(Run("list '" + file + "' --kind 1 --pdf '" + wide + "'", errors,
-                "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"),
-            0)
+  ASSERT_EQ(Run("list '" + file + "' --kind 1 --pdf '" + wide + "'", errors, noDisplay), 0)
       << errors;
   auto pages = [](const std::string& pdf) {
     std::size_t n = 0;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/vrxctl_options.h"
-#include "tests/support/child_process.h"
+#include "tests/cli/vrxctl_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace vrx {
@@ -35,41 +35,23 @@ std::string Fill(std::string args, const std::string& place, const std::string& 
   return args;
 }
 
-class HostileFiles : public ::testing::Test {
+class HostileFiles : public test::VrxctlFixture {
  protected:
   void SetUp() override {
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    fs::create_directories(dir / "work");
+    VrxctlFixture::SetUp();
+    settingsHome = dir / "config";
     std::string errors;
     ASSERT_EQ(Run("init --stations 1=VRXASKK00GC,17=VRXEMPT00G --out {SET}", errors), 0) << errors;
     // The delivered tables give no warning.
     EXPECT_EQ(errors, "");
   }
-  // vrxctl offline in English, exec'd so that the test's time-out ends it
-  // when it hangs; the errors apart from the output.
+  // vrxctl offline with {PLACE} and {SET} filled in; the errors apart from
+  // the output.
   int Run(const std::string& args, std::string& errors, const std::string& place = {}) {
-    const std::string err = dir / "stderr.txt";
-    const std::string cmd = "exec env VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" +
-                            dir / "config" + "' XDG_DATA_HOME='" + dir / "xdg" + "' '" +
-                            test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-                            "' --language 2 --port '" + dir / "no-line" + "' " +
-                            Fill(args, place, set) + " 2>'" + err + "'";
-    test::ChildProcess p("/bin/sh", {"-c", cmd});
-    output.clear();
-    for (;;) {
-      std::string l = p.ReadLine();
-      if (l == "<eof>" || l == "<timeout>") break;
-      output.push_back(l);
-    }
-    const int rc = p.Wait();
-    errors = test::ReadFileBytes(err);
-    return rc;
+    return VrxctlFixture::Run(Fill(args, place, set), errors);
   }
   std::string Table(const std::string& name) const { return dir / ("work/file/language2/" + name); }
-  test::TempDir dir;
   const std::string set = dir / "plant.dat";
-  std::vector<std::string> output;
 };
 
 TEST_F(HostileFiles, NothingInAFilesPlaceHoldsACommandUp) {

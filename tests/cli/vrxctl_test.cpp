@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loader/catalogue/station_store.h"
+#include "tests/cli/vrxctl_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pymodbus_peer.h"
 #include "tests/support/test_env.h"
@@ -16,47 +17,7 @@
 namespace vrx {
 namespace {
 
-class Vrxctl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-  }
-  void StartSim(std::vector<std::string> args) {
-    sim = std::make_unique<test::ChildProcess>(test::ProductBinary("vrx-sim"), args);
-    line = sim->ReadLine();
-    ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
-  }
-  // Runs vrxctl with its output and errors together; returns the exit code.
-  int Run(const std::string& args, std::vector<std::string>& out) {
-    return RunShell(args, " 2>&1", out);
-  }
-  // The same with the errors apart.
-  int Run(const std::string& args, std::vector<std::string>& out, std::string& errors) {
-    const std::string file = dir / "stderr.txt";
-    const int rc = RunShell(args, " 2>'" + file + "'", out);
-    errors = test::ReadFileBytes(file);
-    return rc;
-  }
-  int RunShell(const std::string& args, const std::string& redirect,
-               std::vector<std::string>& out) {
-    const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
-                            "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-                            "' --language 2 --port " + line + " " + args + redirect;
-    test::ChildProcess p("/bin/sh", {"-c", cmd});
-    out.clear();
-    for (;;) {
-      std::string l = p.ReadLine();
-      if (l == "<eof>" || l == "<timeout>") break;
-      out.push_back(l);
-    }
-    return p.Wait();
-  }
-  test::TempDir dir;
-  std::unique_ptr<test::ChildProcess> sim;
-  std::string line;
-};
+using Vrxctl = test::VrxctlFixture;
 
 // A wrong command line is refused (exit 2) with a message naming what is
 // wrong, before anything goes on the line.

@@ -18,48 +18,14 @@
 #include "loader/trend/trend_sampler.h"
 #include "platform/named_lock.h"
 #include "platform/shared_block.h"
+#include "tests/cli/vrxctl_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace vrx {
 namespace {
 
-class VrxctlTrend : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-  }
-  void StartSim(const std::vector<std::string>& args = {}) {
-    sim = std::make_unique<test::ChildProcess>(test::ProductBinary("vrx-sim"), args);
-    line = sim->ReadLine();
-    ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
-  }
-  // The shell command of vrxctl with args, its stderr going to errorFile.
-  std::string Command(const std::string& args, const std::string& errorFile) const {
-    return "exec env VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() + "' '" +
-           test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-           "' --language 2 --port " + line + " " + args + " 2>'" + errorFile + "'";
-  }
-  int Run(const std::string& args, std::vector<std::string>& out, std::string& errors) {
-    const std::string file = dir / "stderr.txt";
-    const std::string cmd = Command(args, file);
-    test::ChildProcess p("/bin/sh", {"-c", cmd});
-    out.clear();
-    for (;;) {
-      std::string l = p.ReadLine();
-      if (l == "<eof>" || l == "<timeout>") break;
-      out.push_back(l);
-    }
-    const int rc = p.Wait();
-    errors = test::ReadFileBytes(file);
-    return rc;
-  }
-  test::TempDir dir;
-  std::unique_ptr<test::ChildProcess> sim;
-  std::string line;
-};
+using VrxctlTrend = test::VrxctlFixture;
 
 TEST_F(VrxctlTrend, WritesTheLogAndTheBufferOfTheFirstLoaderCopy) {
   StartSim();

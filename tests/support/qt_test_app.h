@@ -20,13 +20,18 @@ inline QApplication* TestApp() {
 }
 
 // Runs the event loop until cond holds (true) or boundMs have passed
-// (false): for work that ends on another thread or a timer.
+// (false): for work that ends on another thread or a timer, and for a modal
+// dialog to show (called from a timer, inside the dialog's own loop). The
+// bound only keeps a broken test from hanging.
 inline bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
   QElapsedTimer t;
   t.start();
   while (!cond()) {
     if (t.elapsed() > boundMs) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A closed dialog deletes itself later; outside an event loop that
+    // needs asking for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(5);
   }
   return true;

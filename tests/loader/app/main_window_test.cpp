@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
 #include <thread>
 
 #include "loader/app/app.h"
@@ -30,27 +33,45 @@
 #include "platform/named_lock.h"
 #include "platform/scripted_user_port.h"
 #include "tests/loader/app/frame_fixture.h"
-#include "tests/support/child_process.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::shell::ui {
 namespace {
 
+using test::WaitFor;
+
+// Runs act on the next modal dialog that fits, as soon as it shows (from
+// inside the dialog's own event loop); a failure named `missing` when none
+// shows.
+void OnNextModal(std::function<bool(QWidget*)> fits, std::function<void(QWidget*)> act,
+                 std::string missing) {
+  QTimer::singleShot(0, [fits, act, missing] {
+    QWidget* modal = nullptr;
+    if (WaitFor([&] {
+          modal = QApplication::activeModalWidget();
+          return modal && fits(modal);
+        }))
+      act(modal);
+    else
+      ADD_FAILURE() << missing;
+  });
+}
+
 // Clicks a button of the next modal dialog as soon as it shows.
 void ClickInNextModal(const char* buttonName) {
-  QTimer::singleShot(0, [buttonName] {
-    for (int i = 0; i < 200; ++i) {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* b = modal->findChild<QPushButton*>(buttonName)) {
-          b->click();
-          return;
-        }
-      }
-      QTest::qWait(10);
-    }
-    ADD_FAILURE() << "no modal dialog with button " << buttonName;
-  });
+  const auto button = [buttonName](QWidget* modal) {
+    return modal->findChild<QPushButton*>(buttonName);
+  };
+  OnNextModal([button](QWidget* modal) { return button(modal) != nullptr; },
+              [button](QWidget* modal) { button(modal)->click(); },
+              std::string("no modal dialog with button ") + buttonName);
+}
+
+// Runs act on the communication settings dialog as soon as it shows.
+void OnLineSettings(std::function<void(QWidget*)> act) {
+  OnNextModal([](QWidget* modal) { return modal->objectName() == "CComSetDlg"; }, std::move(act),
+              "no communication settings dialog");
 }
 
 class MainFrame : public FrameFixture {
@@ -84,7 +105,7 @@ class MainFrame : public FrameFixture {
     };
     f->resize(1000, 600);
     f->show();
-    for (int i = 0; i < 100 && !f->Tree()->Core().ready; ++i) QTest::qWait(10);
+    WaitFor([&] { return f->Tree()->Core().ready; }, 1000);
     return f;
   }
 };
@@ -225,17 +246,9 @@ TEST_F(MainFrame, LanguageChangeRebuildsTheTreeFromTheNewFolder) {
   tree.ToggleFavorite(parameter);
   const std::string name = tree.Node(parameter).text;
   const std::string english = ctx.LanguageDir() + "/Favorite.csv";
-  QTimer::singleShot(0, [&] {
-    for (int i = 0; i < 200; ++i) {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal->objectName() == "CComSetDlg") {
-        modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
-        modal->findChild<QPushButton*>("ok")->click();
-        return;
-      }
-      QTest::qWait(10);
-    }
-    ADD_FAILURE() << "no communication settings dialog";
+  OnLineSettings([](QWidget* modal) {
+    modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
+    modal->findChild<QPushButton*>("ok")->click();
   });
   f->Action(cmd::Setup)->trigger();
   EXPECT_EQ(ctx.languageFolder, "language1");
@@ -262,17 +275,7 @@ TEST_F(MainFrame, SettingsOkRebuildsTheTreeKeepingTheFavorites) {
   f->Tree()->setCurrentIndex(f->Tree()->IndexOfNode(other));
   ASSERT_EQ(f->Tree()->CurrentNode(), other);
   const auto press = [](const char* button) {
-    QTimer::singleShot(0, [button] {
-      for (int i = 0; i < 200; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == "CComSetDlg") {
-          modal->findChild<QPushButton*>(button)->click();
-          return;
-        }
-        QTest::qWait(10);
-      }
-      ADD_FAILURE() << "no communication settings dialog";
-    });
+    OnLineSettings([button](QWidget* modal) { modal->findChild<QPushButton*>(button)->click(); });
   };
   press("cancel");
   f->Action(cmd::Setup)->trigger();
@@ -320,7 +323,7 @@ TEST_F(MainFrame, CancelledStartupClosesWithoutTheExitQuestion) {
   });
   guard.start(20);
   f->show();
-  for (int i = 0; i < 100 && f->isVisible(); ++i) QTest::qWait(10);
+  WaitFor([&] { return !f->isVisible(); }, 1000);
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(ctx.startupCancelled);
   EXPECT_FALSE(asked);
@@ -339,21 +342,13 @@ TEST_F(MainFrame, SetupOpensTheCommunicationSettings) {
   auto f = MakeFrame();
   QString title;
   int ports = 0;
-  QTimer::singleShot(0, [&] {
-    for (int i = 0; i < 200; ++i) {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal->objectName() == "CComSetDlg") {
-        title = modal->windowTitle();
-        auto* com = modal->findChild<QComboBox*>("ctl1007");
-        ports = com->count();
-        com->setCurrentIndex(2);
-        modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
-        modal->findChild<QPushButton*>("ok")->click();
-        return;
-      }
-      QTest::qWait(10);
-    }
-    ADD_FAILURE() << "no communication settings dialog";
+  OnLineSettings([&](QWidget* modal) {
+    title = modal->windowTitle();
+    auto* com = modal->findChild<QComboBox*>("ctl1007");
+    ports = com->count();
+    com->setCurrentIndex(2);
+    modal->findChild<QComboBox*>("ctl1055")->setCurrentIndex(0);
+    modal->findChild<QPushButton*>("ok")->click();
   });
   f->Action(cmd::Setup)->trigger();
   EXPECT_EQ(title, Caption(30));
@@ -432,15 +427,17 @@ TEST_F(MainFrame, WorkerQuestionIsAnsweredOnTheGuiThread) {
     }
   });
   user.start(10);
-  for (int i = 0; i < 3000 && !done; ++i) QTest::qWait(10);
+  WaitFor([&] { return done.load(); }, 30000);
   user.stop();
   if (!done) {
     // Never leave the worker waiting: close whatever is open so it returns.
     ADD_FAILURE() << "the question was not answered";
-    while (!done) {
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-      QTest::qWait(10);
-    }
+    WaitFor(
+        [&] {
+          if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+          return done.load();
+        },
+        std::numeric_limits<int>::max());
   }
   worker.join();
   EXPECT_TRUE(clicked);
@@ -479,7 +476,7 @@ TEST_F(MainFrame, AWorkerWaitingForTheUserHoldsNoLine) {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
   user.start(10);
-  for (int i = 0; i < 3000 && !done; ++i) QTest::qWait(10);
+  WaitFor([&] { return done.load(); }, 30000);
   user.stop();
   ASSERT_TRUE(done);
   worker.join();
@@ -501,9 +498,8 @@ TEST_F(MainFrame, UploadAsksThenRunsTheTransfer) {
   f->OnCommand(cmd::UpLoad);
   EXPECT_EQ(ctx.link.words.transferSelection[0].load(), 1);
   // The transfer runs on its own thread and ends on the missing port.
-  for (int i = 0;
-       i < 1000 && (ctx.link.words.transferBusy.load() || scripted.Messages().size() < 3); ++i)
-    QTest::qWait(10);
+  WaitFor([&] { return !ctx.link.words.transferBusy.load() && scripted.Messages().size() >= 3; },
+          10000);
   EXPECT_EQ(ctx.link.words.transferBusy.load(), 0);
   bool portMessage = false;
   for (const auto& m : scripted.Messages())
@@ -527,14 +523,6 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(cl.port, "/dev/ttyUSB0");
   EXPECT_FALSE(ParseCommandLine({"--workdir"}).error.empty());
   EXPECT_FALSE(ParseCommandLine({"--bogus"}).error.empty());
-}
-
-TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
-  test::ChildProcess version(test::ProductBinary("vrx-loader"), {"--version"});
-  EXPECT_EQ(version.ReadLine(), "VRX loader Version 2.2.7");
-  EXPECT_EQ(version.Wait(), 0);
-  test::ChildProcess bad(test::ProductBinary("vrx-loader"), {"--nonsense"});
-  EXPECT_EQ(bad.Wait(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/settings_store.h"
+#include "tests/loader/base/com_settings_print.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::core {
@@ -21,14 +22,14 @@ TEST(ComSettings, NothingStoredGivesTheDefaults) {
   s.language = 3;
   std::string folder = "x";
   ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Load), 0);
-  EXPECT_EQ(s.comNo, 1);
-  EXPECT_EQ(s.baudIndex, 3);
-  EXPECT_EQ(s.parityIndex, 0);
-  EXPECT_EQ(s.dataBitsIndex, 1);
-  EXPECT_EQ(s.stopBitsIndex, 0);
-  EXPECT_EQ(s.commandMode, 0);
-  EXPECT_EQ(s.language, 0);
-  EXPECT_EQ(s.debugMode, 0);
+  EXPECT_EQ(s, (ComSettings{.comNo = 1,
+                            .baudIndex = 3,
+                            .parityIndex = 0,
+                            .dataBitsIndex = 1,
+                            .stopBitsIndex = 0,
+                            .commandMode = 0,
+                            .language = 0,
+                            .debugMode = 0}));
   EXPECT_EQ(folder, "language1");
   EXPECT_EQ(ReadOnlineFlag(f.store), 0);
 }
@@ -53,14 +54,7 @@ TEST(ComSettings, SavedValuesComeBackAndOnlineFlagIsNotWritten) {
 
   ComSettings back;
   ASSERT_EQ(LoadSaveSettings(f.store, back, folder, SettingsDirection::Load), 0);
-  EXPECT_EQ(back.comNo, 4);
-  EXPECT_EQ(back.baudIndex, 9);
-  EXPECT_EQ(back.parityIndex, 2);
-  EXPECT_EQ(back.dataBitsIndex, 0);
-  EXPECT_EQ(back.stopBitsIndex, 2);
-  EXPECT_EQ(back.commandMode, 1);
-  EXPECT_EQ(back.language, 1);
-  EXPECT_EQ(back.debugMode, 5);
+  EXPECT_EQ(back, s);
   EXPECT_EQ(folder, "language2");
 }
 
@@ -72,15 +66,15 @@ TEST(ComSettings, GarbageFallsBackAndLanguageIsClamped) {
   ComSettings s;
   std::string folder;
   LoadSaveSettings(f.store, s, folder, SettingsDirection::Load);
-  EXPECT_EQ(s.comNo, 1);       // not a number
-  EXPECT_EQ(s.baudIndex, 42);  // the port layer maps it to 9600 bit/s
-  EXPECT_EQ(s.parityIndex, -1);
-  EXPECT_EQ(s.dataBitsIndex, 1);
-  EXPECT_EQ(s.stopBitsIndex, 0);  // trailing garbage
-  EXPECT_EQ(s.commandMode, 1);
-  EXPECT_EQ(s.language, 0);  // clamped
+  EXPECT_EQ(s, (ComSettings{.comNo = 1,       // not a number
+                            .baudIndex = 42,  // the port layer maps it to 9600 bit/s
+                            .parityIndex = -1,
+                            .dataBitsIndex = 1,
+                            .stopBitsIndex = 0,  // trailing garbage
+                            .commandMode = 1,
+                            .language = 0,       // clamped
+                            .debugMode = -3}));  // any value means "on"
   EXPECT_EQ(folder, "language1");
-  EXPECT_EQ(s.debugMode, -3);  // any value means "on"
   EXPECT_EQ(ReadOnlineFlag(f.store), 1);
 }
 
@@ -106,10 +100,14 @@ TEST(ComSettings, ALoadAndSaveOfTheSameValuesKeepsTheFileByteForByte) {
   ComSettings s;
   std::string folder;
   ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Load), 0);
-  EXPECT_EQ(s.comNo, 2);
-  EXPECT_EQ(s.baudIndex, 5);
-  EXPECT_EQ(s.parityIndex, 2);
-  EXPECT_EQ(s.commandMode, 1);
+  EXPECT_EQ(s, (ComSettings{.comNo = 2,
+                            .baudIndex = 5,
+                            .parityIndex = 2,
+                            .dataBitsIndex = 1,
+                            .stopBitsIndex = 0,
+                            .commandMode = 1,
+                            .language = 1,
+                            .debugMode = 0}));
   EXPECT_EQ(folder, "language2");
   ASSERT_EQ(LoadSaveSettings(f.store, s, folder, SettingsDirection::Save), 0);
 

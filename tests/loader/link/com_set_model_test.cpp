@@ -11,9 +11,18 @@
 #include "loader/app/line_settings.h"
 #include "loader/catalogue/text_ids.h"
 #include "platform/settings_store.h"
+#include "tests/loader/base/com_settings_print.h"
 #include "tests/loader/link/link_fixture.h"
 
 namespace vrx::link {
+
+void PrintTo(const ComSetChoices& c, std::ostream* os) {
+  *os << "{comPosition " << c.comPosition << ", baudIndex " << c.baudIndex << ", parityIndex "
+      << c.parityIndex << ", dataBitsIndex " << c.dataBitsIndex << ", stopBitsIndex "
+      << c.stopBitsIndex << ", onlineFlag " << c.onlineFlag << ", commandMode " << c.commandMode
+      << ", language " << c.language << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,14 +92,14 @@ TEST(ComSetModel, ListsAndStartingPositions) {
   EXPECT_EQ(m.onlineTexts, (std::vector<int>{44, 45}));
   EXPECT_EQ(m.commandModeTexts, (std::vector<int>{47, 48}));
   // The defaults: com1, 19200, none, 8 bits, 1 stop bit, offline, normal, language1.
-  EXPECT_EQ(m.initial.comPosition, 0);
-  EXPECT_EQ(m.initial.baudIndex, 3);
-  EXPECT_EQ(m.initial.parityIndex, 0);
-  EXPECT_EQ(m.initial.dataBitsIndex, 1);
-  EXPECT_EQ(m.initial.stopBitsIndex, 0);
-  EXPECT_EQ(m.initial.onlineFlag, 0);
-  EXPECT_EQ(m.initial.commandMode, 0);
-  EXPECT_EQ(m.initial.language, 0);
+  EXPECT_EQ(m.initial, (ComSetChoices{.comPosition = 0,
+                                      .baudIndex = 3,
+                                      .parityIndex = 0,
+                                      .dataBitsIndex = 1,
+                                      .stopBitsIndex = 0,
+                                      .onlineFlag = 0,
+                                      .commandMode = 0,
+                                      .language = 0}));
 
   // Values of the settings file that are none of the lists' entries select
   // nothing; OK then keeps them instead of storing -1.
@@ -105,14 +114,14 @@ TEST(ComSetModel, ListsAndStartingPositions) {
   s.language = 1;
   f.ctx.link.onlineFlag = 1;
   m = MakeComSetModel(f.ctx);
-  EXPECT_EQ(m.initial.comPosition, -1);
-  EXPECT_EQ(m.initial.baudIndex, 6);
-  EXPECT_EQ(m.initial.parityIndex, -1);
-  EXPECT_EQ(m.initial.dataBitsIndex, 0);
-  EXPECT_EQ(m.initial.stopBitsIndex, -1);
-  EXPECT_EQ(m.initial.onlineFlag, 1);
-  EXPECT_EQ(m.initial.commandMode, 1);
-  EXPECT_EQ(m.initial.language, 1);
+  EXPECT_EQ(m.initial, (ComSetChoices{.comPosition = -1,
+                                      .baudIndex = 6,
+                                      .parityIndex = -1,
+                                      .dataBitsIndex = 0,
+                                      .stopBitsIndex = -1,
+                                      .onlineFlag = 1,
+                                      .commandMode = 1,
+                                      .language = 1}));
   ASSERT_TRUE(f.Ok(m.initial).applied);
   const core::ComSettings back = f.Stored();
   EXPECT_EQ(back.comNo, 9);
@@ -235,15 +244,15 @@ TEST(ComSetModel, OkStoresTheChoicesAndSetsOnlineOnlyInMemory) {
   const ComSetResult r = f.Ok(c);
   EXPECT_TRUE(r.applied);
   EXPECT_EQ(r.saveError, 0);
-  const core::ComSettings back = f.Stored();
-  EXPECT_EQ(back.comNo, 4);
-  EXPECT_EQ(back.baudIndex, 6);
-  EXPECT_EQ(back.parityIndex, 2);
-  EXPECT_EQ(back.dataBitsIndex, 0);
-  EXPECT_EQ(back.stopBitsIndex, 2);
-  EXPECT_EQ(back.commandMode, 1);
-  EXPECT_EQ(back.language, 0);
-  EXPECT_EQ(back.comDevice[2], "/dev/ttyUSB3") << "the device names are the user's";
+  core::ComSettings expected{.comNo = 4,
+                             .baudIndex = 6,
+                             .parityIndex = 2,
+                             .dataBitsIndex = 0,
+                             .stopBitsIndex = 2,
+                             .commandMode = 1,
+                             .language = 0};
+  expected.comDevice[2] = "/dev/ttyUSB3";  // the device names are the user's
+  EXPECT_EQ(f.Stored(), expected);
   EXPECT_EQ(f.ctx.link.onlineFlag.load(), 1);
   const std::string file = vrx::test::ReadFileBytes(f.tmp / "settings.conf");
   EXPECT_EQ(file.find("OnOff_flg"), std::string::npos);

@@ -13,7 +13,7 @@
 #include "loader/catalogue/text_table.h"
 #include "loader/output/parameter_diff.h"
 #include "loader/transfer/parameter_file_reader.h"
-#include "tests/support/child_process.h"
+#include "tests/loader/output/delivered_set.h"
 #include "tests/support/test_env.h"
 
 namespace vrx::output {
@@ -287,44 +287,14 @@ int FieldCount(const std::string& line) {
 // names and factory defaults, saved to a parameter file and loaded again.
 TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
   test::TempDir dir;
-  const std::string lang = test::ShareDir() + "/file/language2";
-  Fixture f;
+  const std::string lang = test::DeliveredLanguageDir();
   catalogue::TextTable texts;
-  catalogue::TextTable::Source src;
-  src.languageDir = lang;
-  src.workDir = dir.Path();
-  src.publish = false;
-  ASSERT_EQ(texts.LoadTextTable(src), 0);
-  f.cat->SetLanguageDir(lang);
-  f.cat->LoadForClassification(catalogue::Classification::ControllerSystem, texts);
-  std::string control;
-  for (const auto& n : f.cat->pilcDefaultNames) {
-    const std::string name = n.data();
-    if (name.size() > 3 && (name[3] == 'A' || name[3] == 'B') && control.empty()) control = name;
-  }
-  ASSERT_FALSE(control.empty());
-  f.Define(1, control);
-  f.Define(3, control);
-  f.store->RebuildLoopLists();
-  ASSERT_EQ(catalogue::ApplyFactoryDefaults(*f.store, *f.cat, 1), catalogue::kTableOk);
-  f.store->StoreValue(3, 41001, 1234);  // SV of station 3 channel 1
-
-  std::string bytes;
-  for (int s = 1; s <= catalogue::kStations; ++s) {
-    catalogue::StationRecord rec = f.store->Record(s);
-    rec.existsCopy = f.store->stationExists[s];
-    bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
-  }
-  test::WriteFileBytes(dir / "p.dat", bytes);
-
-  Fixture g;
-  g.cat->SetLanguageDir(lang);
-  g.cat->LoadForClassification(catalogue::Classification::ControllerSystem, texts);
-  ASSERT_EQ(transfer::LoadParameterFile(*g.store, dir / "p.dat").result,
-            transfer::kParameterFileSize);
-  const ParameterListResult r = BuildParameterList(*g.store, *g.cat, 1, "user comment", false);
-  const ParameterListResult before = BuildParameterList(*f.store, *f.cat, 1, "user comment", false);
-  EXPECT_EQ(r.text, before.text);
+  ASSERT_NO_FATAL_FAILURE(test::LoadEnglishTexts(texts, dir.Path()));
+  std::string before;
+  ASSERT_NO_FATAL_FAILURE(test::WriteDeliveredSet(texts, dir / "p.dat", before));
+  ParameterListResult r;
+  ASSERT_NO_FATAL_FAILURE(test::ListOfFile(texts, dir / "p.dat", r));
+  EXPECT_EQ(r.text, before);
 
   const auto lines = Lines(r.text);
   ASSERT_GE(lines.size(), 4u);
@@ -350,24 +320,6 @@ TEST(ParameterList, DeliveredTablesThroughAParameterFile) {
     }
   }
   EXPECT_TRUE(sawSv);
-
-  // vrxctl list prints the same list, without a line or a module.
-  std::filesystem::create_directories(dir / "run");
-  std::filesystem::create_directories(dir / "work");  // --workdir names a folder that exists
-  std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-  const std::string cmd = "VRX_RUNTIME_DIR='" + dir / "run" + "' XDG_CONFIG_HOME='" + dir.Path() +
-                          "' '" + test::ProductBinary("vrxctl") + "' --workdir '" + dir / "work" +
-                          "' --language 2 --classification 0 list '" + dir / "p.dat" +
-                          "' --kind 1 --comment 'user comment'";
-  test::ChildProcess p("/bin/sh", {"-c", cmd});
-  std::string printed;
-  for (;;) {
-    const std::string l = p.ReadLine();
-    if (l == "<eof>" || l == "<timeout>") break;
-    printed += l + "\n";
-  }
-  EXPECT_EQ(p.Wait(), 0);
-  EXPECT_EQ(printed, r.text);
 }
 
 }  // namespace

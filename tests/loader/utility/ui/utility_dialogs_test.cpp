@@ -1,5 +1,5 @@
-// The utility dialog, the station move's picks and the parameter list
-// dialog on the offscreen platform, against the delivered tables.
+// The utility dialog and the station move's picks on the offscreen
+// platform, against the delivered tables.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,8 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -22,8 +20,6 @@
 #include "loader/editing/editing_session.h"
 #include "loader/editing/parameter_sheet.h"
 #include "loader/editing/ui/option_input_dialog.h"
-#include "loader/output/parameter_list_output.h"
-#include "loader/output/ui/parameter_list_dialog.h"
 #include "loader/transfer/transfer_engine.h"
 #include "loader/ui/qt_user_port.h"
 #include "loader/utility/ui/utility_dialog.h"
@@ -158,74 +154,6 @@ TEST_F(Dialogs, StationNoChangeThroughThePicks) {
   EXPECT_EQ(RunStationNoChange(session, qtPort), 0);
   EXPECT_TRUE(ctx.store.stationExists[1]);
   EXPECT_EQ(user.Messages().size(), asked);
-}
-
-TEST_F(Dialogs, ParameterListWritesTheFilesAndPrintsLandscape) {
-  output::ui::ParameterListDialog dlg(
-      {ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir}, qtPort, nullptr);
-  EXPECT_EQ(dlg.windowTitle(), "Parameter List");
-  ASSERT_EQ(dlg.KindList()->count(), 5);
-  EXPECT_TRUE(dlg.KindList()->isEnabled());
-  EXPECT_EQ(dlg.Comment()->text(), "user comment");
-  EXPECT_EQ(dlg.Kind(), 1);
-
-  // CSV Disp: the spreadsheet form, opened; the dialog stays.
-  std::string opened;
-  dlg.openFile = [&](const std::string& path) { return opened = path, true; };
-  dlg.Comment()->setText("plant A");
-  dlg.show();
-  QTest::mouseClick(dlg.CsvButton(), Qt::LeftButton);
-  EXPECT_EQ(opened, output::ListFilePath(ctx.paths.workDir));
-  const std::string csv = vrx::test::ReadFileBytes(opened);
-  EXPECT_EQ(csv.rfind("plant A,\r\n,\r\n[1],[2],[3],1 - (1),", 0), 0u);
-  EXPECT_TRUE(dlg.isVisible());
-  // No program for CSV files: text 102.
-  dlg.openFile = [](const std::string&) { return false; };
-  QTest::mouseClick(dlg.CsvButton(), Qt::LeftButton);
-  EXPECT_EQ(user.Messages().back().text, ctx.textTable.GetText(text_id::kFileFailed));
-
-  // Print: the preview gets a landscape printer and the pages show the 12
-  // columns. No print job file is left for a workbook that is not there.
-  QPageLayout::Orientation orientation = QPageLayout::Portrait;
-  dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
-    orientation = printer.pageLayout().orientation();
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(tmp / "preview.pdf"));
-    paint(printer);
-  };
-  QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
-  EXPECT_FALSE(dlg.isVisible()) << "Print closes the dialog";
-  EXPECT_EQ(orientation, QPageLayout::Landscape);
-  EXPECT_FALSE(std::filesystem::exists(ctx.paths.workDir + "/LDPrint.wrk"));
-  EXPECT_EQ(dlg.LastPrint().printColumns, 12);
-  EXPECT_GE(dlg.LastPrint().pages, 1);
-  EXPECT_EQ(dlg.LastPrint().columnBands, 1);
-  // Print writes the plain form.
-  EXPECT_EQ(vrx::test::ReadFileBytes(output::ListFilePath(ctx.paths.workDir)).rfind("plant A,", 0),
-            0u);
-}
-
-// In a Com classification the list is of the Com kind whatever the list
-// shows, so the list is greyed; the print shows 8 columns.
-TEST_F(Dialogs, ComClassificationGreysTheKindList) {
-  ASSERT_EQ(ctx.catalogue.LoadForClassification(catalogue::Classification::Com, ctx.textTable),
-            catalogue::kTableOk);
-  ctx.store.Reset();
-  ctx.store.stationExists[1] = 1;
-  ctx.store.Record(1).SetModelCode("VRXCSKD37G");
-  ctx.store.RebuildLoopLists();
-  output::ui::ParameterListDialog dlg(
-      {ctx.store, ctx.catalogue, ctx.textTable, ctx.port, ctx.paths.workDir}, qtPort, nullptr);
-  EXPECT_FALSE(dlg.KindList()->isEnabled());
-  EXPECT_EQ(dlg.Kind(), 6);
-  dlg.preview = [&](QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(tmp / "preview.pdf"));
-    paint(printer);
-  };
-  QTest::mouseClick(dlg.PrintButton(), Qt::LeftButton);
-  EXPECT_EQ(dlg.LastPrint().printColumns, 8);
-  EXPECT_FALSE(std::filesystem::exists(ctx.paths.workDir + "/LDPrint.wrk"));
 }
 
 }  // namespace

@@ -6,13 +6,10 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 
 #include "loader/app/menu_model.h"
 #include "loader/editing/ui/station_tree_view.h"
@@ -20,6 +17,7 @@
 #include "tests/loader/app/frame_fixture.h"
 #include "tests/loader/link/pty_slave.h"
 #include "tests/loader/trend/other_program_sampling.h"
+#include "tests/support/qt_test_app.h"
 
 namespace vrx::trend::ui {
 namespace {
@@ -27,19 +25,7 @@ namespace {
 using shell::ui::FrameFixture;
 namespace cmd = shell::cmd;
 
-bool WaitFor(const std::function<bool()>& cond, int boundMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // A closed dialog deletes itself later; outside an event loop that
-    // needs asking for.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using vrx::test::WaitFor;
 
 class TrendDefDlgTest : public FrameFixture {
  protected:
