@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 #include "loader/app/meter_bar.h"
 #include "loader/app/working_folder.h"
 #include "loader/editing/station_tree.h"
+#include "loader/editing/ui/parameter_sheet_view.h"
 #include "loader/editing/ui/station_tree_model.h"
 #include "loader/editing/ui/station_tree_view.h"
 #include "loader/link/link.h"
@@ -376,6 +378,43 @@ TEST_F(MainFrame, ExitDuringATransferShowsTheBusyMessage) {
 // While a comparison with the modules holds the store (the modules' values
 // are in it until the PC's image is put back), every command that reads or
 // writes the store is refused as busy, and nothing opens.
+// The sheet opens the other features' windows through the hooks the main
+// window sets: each command of its context menu (and the comparison with
+// the modules, which asks for the stations) brings up its dialog; Cancel
+// changes nothing.
+TEST_F(MainFrame, TheSheetOpensTheOtherFeaturesWindows) {
+  auto f = StartedFrame();
+  ASSERT_TRUE(f->Tree()->Core().ready);
+  ctx.store.stationExists[2] = 1;  // a second station: one may be removed
+  ctx.store.Record(2).SetModelCode("VRXASKK00GC");
+  ctx.store.RebuildLoopLists();
+  struct Case {
+    std::function<void()> run;
+    const char* dialog;
+  };
+  editing::ui::ParameterSheetView& sheet = *f->Sheet();
+  const Case cases[] = {
+      {[&] { sheet.RunCommand(editing::sheet_command::AddStations); }, "CStSet"},
+      {[&] { sheet.RunCommand(editing::sheet_command::RemoveStation); }, "CInputCodeDlg"},
+      {[&] { sheet.RunCommand(editing::sheet_command::MoveStation); }, "CInputCodeDlg"},
+      {[&] { sheet.CompareWithModules(); }, "CCStSetDlg2"},
+  };
+  for (const Case& c : cases) {
+    bool shown = false;
+    OnNextModal([&c](QWidget* modal) { return modal->objectName() == c.dialog; },
+                [&shown](QWidget* modal) {
+                  shown = true;
+                  static_cast<QDialog*>(modal)->reject();
+                },
+                std::string("no dialog ") + c.dialog);
+    c.run();
+    EXPECT_TRUE(shown) << c.dialog;
+    EXPECT_EQ(ctx.store.stationExists[1], 1) << c.dialog;
+    EXPECT_EQ(ctx.store.stationExists[2], 1) << c.dialog;
+    EXPECT_FALSE(sheet.Comparison().Running()) << c.dialog;
+  }
+}
+
 TEST_F(MainFrame, CommandsOnTheStoreWaitForAComparison) {
   auto f = MakeFrame();
   ctx.link.words.comparisonBusy = 1;
