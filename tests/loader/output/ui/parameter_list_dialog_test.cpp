@@ -18,13 +18,13 @@
 #include "loader/ui/qt_user_port.h"
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
+#include "tests/loader/sample_stations.h"
 #include "tests/support/qt_test_app.h"
 
 namespace vrx::output::ui {
 namespace {
 
-// Stations 1 (a 4-loop controller), 3 (a 2-loop one) and 17 (an event
-// module), each channel's set value telling its station and channel.
+// The sample stations 1, 3 and 17 (tests/loader/sample_stations.h).
 struct Dialogs : link::test::ContextFixture, ::testing::Test {
   shell::ui::QtUserPort qtPort{nullptr};
 
@@ -33,17 +33,7 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
     ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
-    Define(1, "VRXASKK00GC");
-    Define(3, "VRXBHKN00GC");
-    Define(17, "VRXEMPT00G");
-  }
-  void Define(int s, const std::string& code) {
-    ctx.store.stationExists[s] = 1;
-    ctx.store.Record(s).SetModelCode(code);
-    for (int ch = 1; ch <= 4; ++ch)
-      ctx.store.Record(s).registerImage[10000 + 1000 * ch + 1] =
-          static_cast<std::uint16_t>(s * 10 + ch);
-    ctx.store.RebuildLoopLists();
+    vrx::test::DefineSampleStations(ctx.store);
   }
 };
 

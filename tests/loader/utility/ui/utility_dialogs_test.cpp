@@ -25,6 +25,7 @@
 #include "loader/utility/ui/utility_dialog.h"
 #include "tests/loader/delivered_tables.h"
 #include "tests/loader/link/link_fixture.h"
+#include "tests/loader/sample_stations.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/store_notice_log.h"
 
@@ -52,17 +53,7 @@ struct Dialogs : link::test::ContextFixture, ::testing::Test {
     ASSERT_TRUE(vrx::test::LoadDeliveredTables(ctx.textTable, ctx.catalogue));
     qtPort.SetCodePage("CP1252");
     user.SetCodePage("CP1252");
-    Define(1, "VRXASKK00GC");
-    Define(3, "VRXBHKN00GC");
-    Define(17, "VRXEMPT00G");
-  }
-  void Define(int s, const std::string& code) {
-    ctx.store.stationExists[s] = 1;
-    ctx.store.Record(s).SetModelCode(code);
-    for (int ch = 1; ch <= 4; ++ch)
-      ctx.store.Record(s).registerImage[10000 + 1000 * ch + 1] =
-          static_cast<std::uint16_t>(s * 10 + ch);
-    ctx.store.RebuildLoopLists();
+    vrx::test::DefineSampleStations(ctx.store);
   }
   std::uint16_t Value(int s, int reg) { return ctx.store.Record(s).registerImage[reg - 30000]; }
 };
