@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/option_names.h"
+
 namespace vrx::cli {
 namespace {
 
@@ -186,17 +188,8 @@ TEST(VrxctlOptions, StationChannelAndAssignments) {
 
 // The help names every option vrxctl knows and no other.
 TEST(VrxctlOptions, HelpAndOptionsAgree) {
-  const std::string help = UsageText();
-  std::set<std::string> declared;
-  for (const platform::OptionDefinition& o : OptionReader().Options())
-    for (const std::string& n : o.names)
-      if (n.size() > 1) declared.insert("--" + n);
-  std::set<std::string> documented;
-  const std::regex option("--[a-z][a-z-]*");
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
-       it != std::sregex_iterator(); ++it)
-    documented.insert(it->str());
-  EXPECT_EQ(documented, declared);
+  EXPECT_EQ(test::DocumentedLongOptions(UsageText()),
+            test::DeclaredLongOptions(OptionReader().Options()));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+#include "tests/support/option_names.h"
+
 namespace vrx::sim {
 namespace {
 
@@ -172,17 +174,8 @@ TEST(SimOptions, SpellingsAndTheFirstWrongArgument) {
 
 // The help names every option the simulator knows and no other.
 TEST(SimOptions, HelpAndOptionsAgree) {
-  const std::string usage = SimUsage();
-  std::set<std::string> declared;
-  for (const platform::OptionDefinition& o : SimOptionReader().Options())
-    for (const std::string& n : o.names)
-      if (n.size() > 1) declared.insert("--" + n);
-  std::set<std::string> documented;
-  const std::regex option("--[a-z][a-z-]*");
-  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-       it != std::sregex_iterator(); ++it)
-    documented.insert(it->str());
-  EXPECT_EQ(documented, declared);
+  EXPECT_EQ(test::DocumentedLongOptions(SimUsage()),
+            test::DeclaredLongOptions(SimOptionReader().Options()));
 }
 
 }  // namespace

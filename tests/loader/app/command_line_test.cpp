@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/option_names.h"
+
 namespace vrx::shell::ui {
 namespace {
 
@@ -130,17 +132,8 @@ TEST(LoaderCommandLine, StartupWithoutDialogs) {
 
 // The help names every option the loader knows and no other.
 TEST(LoaderCommandLine, HelpAndOptionsAgree) {
-  const std::string usage = UsageText();
-  std::set<std::string> declared;
-  for (const platform::OptionDefinition& o : LoaderOptionReader().Options())
-    for (const std::string& n : o.names)
-      if (n.size() > 1) declared.insert("--" + n);
-  std::set<std::string> documented;
-  const std::regex option("--[a-z][a-z-]*");
-  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-       it != std::sregex_iterator(); ++it)
-    documented.insert(it->str());
-  EXPECT_EQ(documented, declared);
+  EXPECT_EQ(test::DocumentedLongOptions(UsageText()),
+            test::DeclaredLongOptions(LoaderOptionReader().Options()));
 }
 
 }  // namespace
